@@ -1,0 +1,190 @@
+// The line a problem report shows after the source pass, from every kind of input: a FIFO as the
+// source or an include, a pipe named as the source or given as standard input, a source renamed
+// over while aq71 runs, and includes past the descriptors a run holds. aq71 runs as a child that
+// is killed when it takes too long, and every FIFO writer gives up after a while.
+#include "aq71_test_support.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace aq71_test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLimit = std::chrono::seconds(10);
+
+struct BoundedRun {
+  int code = -1;
+  std::string out;
+  bool timed_out = false;
+};
+
+// Runs aq71 in `dir` with its standard input a pipe that gives `stdin_text`; standard output and
+// error are collected together. Killed after kLimit. With `max_files`, the child may open no more.
+BoundedRun run_bounded(const fs::path& dir, const std::vector<std::string>& args, const std::string& stdin_text = "",
+                       rlim_t max_files = 0) {
+  fs::path cap = make_temp_dir("cap");
+  int in[2];
+  if (::pipe(in) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    ::unsetenv("ASMQ71");
+    ::unsetenv("AQ71_INC");
+    int out = ::open((cap / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in[0], 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::close(in[0]);
+    ::close(in[1]);
+    ::close(out);
+    if (max_files) {
+      struct rlimit limit {
+        max_files, max_files
+      };
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(122);
+    }
+    exec_aq71(args);
+  }
+  ::close(in[0]);
+  if (!stdin_text.empty() && ::write(in[1], stdin_text.data(), stdin_text.size()) < 0) ADD_FAILURE() << "stdin";
+  ::close(in[1]);
+  BoundedRun r;
+  int status = 0;
+  const auto deadline = Clock::now() + kLimit;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      r.timed_out = true;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!r.timed_out) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_file(cap / "out");
+  std::error_code ec;
+  fs::remove_all(cap, ec);
+  return r;
+}
+
+// Opens a FIFO for writing once a reader has opened it; -1 when none does within kLimit.
+int open_fifo_for_writing(const fs::path& fifo) {
+  const auto deadline = Clock::now() + kLimit;
+  for (;;) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || Clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A thread that writes `text` into the FIFO once aq71 opens it; `opened` runs in between.
+std::thread fifo_writer(const fs::path& fifo, std::string text, std::function<void()> opened = {}) {
+  if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << fifo;
+  return std::thread([fifo, text = std::move(text), opened = std::move(opened)] {
+    int fd = open_fifo_for_writing(fifo);
+    if (fd < 0) return;
+    if (opened) opened();
+    if (::write(fd, text.data(), text.size()) < 0) return;
+    ::close(fd);
+  });
+}
+
+class ReportLines : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_temp_dir("lines"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+};
+
+// The undefined symbol is reported once the source pass is over: the line comes from what was
+// read, and the FIFO is not opened again (which would wait for a writer for ever).
+TEST_F(ReportLines, FifoSourceAndFifoIncludeShowTheirLinesAndTheRunEnds) {
+  std::thread source = fifo_writer(dir_ / "f.s71", " ASEG\n#include \"g.inc\"\n RJMP\tL9\n END\n");
+  std::thread include = fifo_writer(dir_ / "g.inc", " NOP\n RCALL L8\n");
+  BoundedRun r = run_bounded(dir_, {"f.s71"});
+  source.join();
+  include.join();
+  ASSERT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("\n RCALL L8\n-^\n\"g.inc\",2  Error[50]: undefined symbol:'L8'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n RJMP   L9\n-^\n\"f.s71\",3  Error[50]: undefined symbol:'L9'\n"), std::string::npos)
+      << r.out;
+}
+
+// A pipe named as the source ("/dev/stdin.": the name without an extension) cannot be read again
+// either; standard input as the source (-G) from a pipe neither.
+TEST_F(ReportLines, PipesAsTheSourceShowTheirLines) {
+  const std::string text = " ASEG\n\tRJMP\tL9\n END\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/dev/stdin."}, std::vector<std::string>{"-G"}}) {
+    BoundedRun r = run_bounded(dir_, args, text);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(r.code, 2) << r.out;
+    const std::string name = args[0] == "-G" ? "stdin.c" : "/dev/stdin";
+    EXPECT_NE(r.out.find("\n        RJMP    L9\n--------^\n\"" + name + "\",2  Error[50]: undefined symbol:'L9'\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+// An editor saves by writing a new file and renaming it over the old one: the report still
+// shows the line that was assembled. The rename happens while aq71 waits in an include (a FIFO),
+// after it has read the source up to there.
+TEST_F(ReportLines, SourceRenamedOverWhileTheRunGoesOnShowsTheLineAssembled) {
+  write_file(dir_ / "main.s71", " ASEG\n#include \"gate.inc\"\n RJMP L9\n END\n");
+  write_file(dir_ / "saved.s71", " ASEG\n#include \"gate.inc\"\n NOP  X9\n END\n");
+  std::thread gate = fifo_writer(dir_ / "gate.inc", " NOP\n", [this] {
+    std::error_code ec;
+    fs::rename(dir_ / "saved.s71", dir_ / "main.s71", ec);
+    if (ec) ADD_FAILURE() << ec.message();
+  });
+  BoundedRun r = run_bounded(dir_, {"main.s71"});
+  gate.join();
+  ASSERT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(read_file(dir_ / "main.s71"), " ASEG\n#include \"gate.inc\"\n NOP  X9\n END\n");
+  EXPECT_NE(r.out.find("\n RJMP L9\n-^\n\"main.s71\",3  Error[50]: undefined symbol:'L9'\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("X9"), std::string::npos) << r.out;
+}
+
+// A run that may open few files: one file included many times is read again through one
+// descriptor, and distinct includes past the ones whose descriptors are held keep their text.
+TEST_F(ReportLines, ManyIncludesStayWithinTheFilesAProcessMayOpen) {
+  std::string source = " ASEG\n";
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "d" + std::to_string(i) + ".inc";
+    write_file(dir_ / name, i == 39 ? " NOP\n RJMP\tL7\n" : " NOP\n");
+    source += "#include \"" + name + "\"\n";
+  }
+  write_file(dir_ / "same.inc", " RCALL L6\n");
+  for (int i = 0; i < 100; ++i) source += "#include \"same.inc\"\n";
+  source += " RJMP L5\n END\n";
+  write_file(dir_ / "many.s71", source);
+  BoundedRun r = run_bounded(dir_, {"-E1000", "many.s71"}, "", 32);
+  ASSERT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_EQ(r.out.find("Could not open"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n RJMP   L7\n-^\n\"d39.inc\",2  Error[50]: undefined symbol:'L7'\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n RCALL L6\n-^\n\"same.inc\",1  Error[50]: undefined symbol:'L6'\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n RJMP L5\n-^\n\"many.s71\",142  Error[50]: undefined symbol:'L5'\n"), std::string::npos)
+      << r.out;
+}
+
+}  // namespace
