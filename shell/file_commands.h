@@ -110,8 +110,10 @@ class FileCommands {
   // Start-up: reopens the program of File1, or starts a new program.
   void ReopenLast();
 
-  // The program holds edits that are not saved, those on the PLC page included.
-  bool Unsaved();
+  // The program holds edits that are not saved, those on the PLC page included. Only asks:
+  // an edit on the PLC page reaches the document, marked as a change, when the page is left
+  // or the program saved.
+  bool Unsaved() const;
 
   // Marks the program as changed (every edit of the document calls it).
   void MarkChanged() { studio_.shell.SourceSaved = false; }

@@ -921,11 +921,10 @@ TEST_F(FileCommandsTest, AnEditStillOnThePlcPageIsAChange) {
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, msg::kSourceChanged.english);
   EXPECT_EQ(studio->shell.CurFilePath, c);
-  EXPECT_FALSE(studio->shell.SourceSaved);
-  EXPECT_EQ(host.panelFixes, 0);  // asking hands nothing over
+  EXPECT_TRUE(studio->shell.SourceSaved);  // asking changes nothing
+  EXPECT_EQ(host.panelFixes, 0);  // and hands nothing over
 
   // The close asks too; Yes saves with the page's setup.
-  studio->shell.SourceSaved = true;
   sink.shown.clear();
   sink.answers = {MsgResult::Yes};
   EXPECT_TRUE(files->QueryClose());
