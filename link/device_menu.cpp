@@ -97,10 +97,7 @@ Outcome UploadCommand(Device& device, const DeviceJob& job, compiler::ShellState
                            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
     if (answer == platform::MsgResult::Cancel) return {};
     if (answer == platform::MsgResult::Yes) {
-      if (shell.CurFilePath != "Untitled.qsl")
-        host.SaveProgram();
-      else
-        host.SaveAs();
+      host.Save();
       // The uploaded program replaces this one: only once every edit is in its file.
       if (host.Unsaved()) return {};
     }

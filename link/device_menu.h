@@ -57,8 +57,8 @@ Outcome ObjectDownloadCommand(Device& device, DeviceJob& job, BuildHost& build, 
 class UploadHost {
  public:
   virtual ~UploadHost() = default;
-  virtual void SaveProgram() = 0;  // SaveProgram of a titled program
-  virtual void SaveAs() = 0;       // the Save As command
+  // The user's Save command: a titled program is saved, an untitled one asks for a name.
+  virtual void Save() = 0;
   // The program holds edits that no file has, those still on the PLC page included.
   virtual bool Unsaved() = 0;
   // Loads the program file at the path as the document with its companion files and redraws

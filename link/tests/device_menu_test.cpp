@@ -425,8 +425,7 @@ struct UploadRig {
   // The window's side, logging each call.
   struct Host : UploadHost {
     explicit Host(UploadRig& rig) : rig(rig) {}
-    void SaveProgram() override { Saved("save"); }
-    void SaveAs() override { Saved("saveAs"); }
+    void Save() override { Saved("save"); }  // the user's Save: a name is asked where there is none
     bool Unsaved() override { return rig.shell.Unsaved(); }
     void Saved(const char* call) {
       rig.calls.push_back(call);
@@ -492,7 +491,7 @@ TEST(UploadCommand, CancelNoAndAnUntitledSave) {
     Outcome o = r.Run();
     EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
     EXPECT_FALSE(o.ladderTakesKeys);
-    EXPECT_EQ(r.calls, std::vector<std::string>{"saveAs"});
+    EXPECT_EQ(r.calls, std::vector<std::string>{"save"});
     EXPECT_EQ(ReadFile(r.b.folder.path / "DNFILE.ZIP"), archive);
     EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "QSKLBK.$$$"));
   }
@@ -512,7 +511,7 @@ TEST(UploadCommand, AnEditTheSaveDidNotStoreEndsTheUpload) {
     Outcome o = r.Run();
     EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
     EXPECT_FALSE(o.ladderTakesKeys);
-    EXPECT_EQ(r.calls, std::vector<std::string>{path == std::string("Untitled.qsl") ? "saveAs" : "save"});
+    EXPECT_EQ(r.calls, std::vector<std::string>{"save"});
     EXPECT_TRUE(r.b.Sent().empty()) << path;
     EXPECT_EQ(r.b.messages.shown.size(), 1u);  // the save question alone
     EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "DNFILE.ZIP"));

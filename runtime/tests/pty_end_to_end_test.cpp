@@ -184,8 +184,7 @@ TEST(PtyEndToEnd, AutoRunMonitorVerifyAndUpload) {
   r.messages.answers = {platform::MsgResult::Yes};
   // The window's side: only the opening of the uploaded program is looked at.
   struct Host : plclink::UploadHost {
-    void SaveProgram() override {}
-    void SaveAs() override {}
+    void Save() override {}
     bool Unsaved() override { return false; }  // saved just before
     void OpenProgram(const std::filesystem::path& p) override {
       std::string bytes;

@@ -71,9 +71,7 @@ class WindowDeviceHost : public QObject,
     return failed ? plclink::StepResult::Failed : plclink::StepResult::Done;
   }
 
-  // UploadHost
-  void SaveProgram() override { (void)window_.Files().Save(); }
-  void SaveAs() override { (void)window_.Files().SaveAs(); }
+  // UploadHost (Save is AutoHost's: the user's Save command)
   bool Unsaved() override { return window_.Files().Unsaved(); }
   void OpenProgram(const std::filesystem::path& program) override {
     (void)window_.Files().OpenProgram(program.string());

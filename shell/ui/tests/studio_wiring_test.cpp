@@ -747,6 +747,27 @@ TEST_F(StudioWiringTest, UploadEndsWhenTheSaveDidNotStoreTheEdit) {
   EXPECT_EQ(studio->shell.CurFilePath, "Untitled.qsl");
   EXPECT_FALSE(studio->shell.SourceSaved);
   window->SetFileDialogs(nullptr);
+
+  // Upload saves as the user's Save does: an untitled program without END is refused before a
+  // name is asked for.
+  struct CountingDialogs : FileDialogs {
+    int saveNames = 0;
+    std::string OpenName(const std::string&) override { return ""; }
+    std::string SaveName(const std::string&) override { return ++saveNames, ""; }
+  } counting;
+  window->SetFileDialogs(&counting);
+  doc().CellType[9][14] = compiler::kWire;
+  doc().CellText[9][14].clear();
+  ASSERT_TRUE(studio->FindEndLine());  // no END cell
+  sink.shown.clear();
+  sink.answers = {platform::MsgResult::Yes};
+  Trigger(&MenuCommands::mnuUpload);
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_EQ(sink.shown[1].text, "END Command Not Found !");
+  EXPECT_EQ(counting.saveNames, 0);
+  EXPECT_EQ(simPort, nullptr);
+  EXPECT_FALSE(studio->shell.SourceSaved);
+  window->SetFileDialogs(nullptr);
 }
 
 // An edit still on the shown PLC page is an unsaved edit for Upload as for New and Open.
