@@ -69,6 +69,7 @@ void FileCommands::New() {
   host_.SetCaption(Caption(title::kNew, kUntitled));
   host_.ClearLadderView();
   studio_.ClearProgram();
+  studio_.build.BuiltImage.reset();  // the last build was the old program's
   studio_.shell.MemoChanged = false;  // the memo page keeps its text, which no memo file holds yet
   ShowFromTop();
   // The panel shows the cleared setup as its model allows it, and the document takes that

@@ -67,7 +67,8 @@ class FileCommands {
   FileCommands(compiler::Studio& studio, ProfileFile& profile, RecentFiles& recent, FileCommandHost& host,
                std::filesystem::path studioFolder);
 
-  // A new program, the cursor on its first cell and the ladder holding the keys.
+  // A new program, the cursor on its first cell and the ladder holding the keys. The last
+  // build was the old program's: Object Download has nothing to send until an Auto.
   void New();
   void Open();
   void Import();

@@ -35,6 +35,8 @@ plclink::DeviceJob JobOf(FrmMain& window) {
   plclink::DeviceJob job;
   job.folder = window.StudioFolder();
   job.plcModel = studio.doc.Setup.PlcModel;
+  job.uploadFlag = studio.doc.Setup.UploadFlag;
+  job.builtImage = studio.build.BuiltImage;
   TakeImage(studio.build, job);
   return job;
 }
@@ -42,6 +44,7 @@ plclink::DeviceJob JobOf(FrmMain& window) {
 void KeepJob(compiler::Studio& studio, const plclink::DeviceJob& job) {
   studio.build.RomSize = job.romSize;
   studio.build.CompileInfo = job.compileInfo;
+  studio.build.BuiltImage = job.builtImage;
 }
 
 // While a build batch runs the window keeps painting; it takes no user input until the command

@@ -665,6 +665,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   other->setFocus();
   ASSERT_EQ(window->focusWidget(), other);
   studio->build.CompileInfo = false;
+  studio->build.BuiltImage = "an image";  // a build, whose HEX file is gone
   Trigger(&MenuCommands::mnuObjectDownload);  // no HEX file: a failure
   EXPECT_EQ(sink.shown.back().text, "Assemble Code Error : ZQOUT.HEX");
   EXPECT_EQ(window->focusWidget(), ladder.view->board());
@@ -674,6 +675,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   // A HEX file there but no build since the program was made: refused like Verify without a
   // build, and the keys stay in the operand box where the user was typing.
   std::ofstream(folder / "ZQOUT.HEX") << ":0400000012345678E8\r\n:00000001FF\r\n";
+  studio->build.BuiltImage.reset();
   doc().Setup.UploadFlag = false;
   ladder.view->operandBox()->setFocus();
   ASSERT_EQ(window->focusWidget(), ladder.view->operandBox());
