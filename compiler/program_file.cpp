@@ -429,6 +429,7 @@ bool LoadProgramFile(Studio& studio, const std::string& path) {
       clip.ClipLink[col][row] = 0;
     }
   studio.build.CompileInfo = false;
+  studio.build.BuiltImage.reset();  // the last build was another program's
   return true;
 }
 

@@ -106,8 +106,9 @@ SaveResult SaveProgram(Studio& studio, const std::string& path, const std::files
 
 // Reads the program file `path` (UTF-8). Returns true when the whole file was read (the
 // studio's reader keeps that polarity: opening goes on only on true); the document (cells,
-// EndRow, model, options, aliases, IoDir) is then replaced, the clipboard emptied and
-// CompileInfo set to false. On failure a message has been shown and nothing changed.
+// EndRow, model, options, aliases, IoDir) is then replaced, the clipboard emptied,
+// CompileInfo set to false and the built image dropped. On failure a message has been shown
+// and nothing changed.
 bool LoadProgramFile(Studio& studio, const std::string& path);
 
 // Inserts the rows of the program file `path` (UTF-8) before the cursor row: its rows above

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,11 @@ struct BuildState {
   bool CompileInfo = false;  // a built download image exists
   int32_t RomSize = 0;       // image bytes that download, sum and verify transfer (0: no image)
   int32_t RomSum = 0;        // 16-bit byte sum of the first RomSize bytes of the image
+  // The image (the bytes written to ZQVREM.$$$) that the last build of the program on screen
+  // made, when that build succeeded: Object Download sends ZQOUT.HEX again only while it still
+  // makes this image. None at start, once another program is opened, made or uploaded, and
+  // from the moment a build or a model-10 erase removes or replaces the outputs.
+  std::optional<std::string> BuiltImage;
 };
 
 struct Studio {

@@ -18,6 +18,8 @@ DeviceJob LinkDeviceSteps::Job() const {
   job.plcModel = setup_.PlcModel;
   job.romSize = build_.RomSize;
   job.compileInfo = build_.CompileInfo;
+  job.uploadFlag = setup_.UploadFlag;
+  job.builtImage = build_.BuiltImage;
   return job;
 }
 

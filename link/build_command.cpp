@@ -135,6 +135,7 @@ AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job
   // Only a batch that ended well made this program's image; the outputs of the last build
   // are gone or not to be trusted, so nothing is left for Object Download or Verify.
   studio.build.CompileInfo = batch.end == BatchEnd::Succeeded;
+  studio.build.BuiltImage.reset();  // until this build has made its image
   if (batch.end == BatchEnd::OutputKept || batch.end == BatchEnd::NotStarted) {
     if (studio.messages) studio.messages->Show(BatchFailureMessage(batch, job.folder, model, korean));
     host.FocusBoard();
@@ -166,10 +167,13 @@ AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job
   }
   // A batch that ended well but made no usable image (one that does not pass on its tools'
   // status) is told by the HEX reader, with the lines the batch wrote under the message.
-  if (ReadHexFile(studio, job.folder, batch.output)) {
+  std::string image;
+  if (ReadHexFile(studio, job.folder, batch.output, &image)) {
     host.FocusBoard();
     return AutoOutcome::ImageError;
   }
+  // Object Download may send this image again, whatever becomes of the download now.
+  studio.build.BuiltImage = std::move(image);
   if (!job.device) return AutoOutcome::ImageReady;
   return RunAutoModuleSteps(studio, host, job);
 }

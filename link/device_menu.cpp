@@ -6,6 +6,7 @@
 #include "link/checksum.h"
 #include "link/download.h"
 #include "link/hex_image.h"
+#include "link/last_build.h"
 #include "link/readback.h"
 #include "platform/file_write.h"
 
@@ -63,6 +64,7 @@ Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRu
       device.Show(text::kCaptionStudioERROR, std::string(text::kFileOpenErrorColon.en) + kBackupFileName);
       return {};
     }
+    job.builtImage.reset();  // the batch removes or replaces the last build's outputs
     const BatchRun batch = RunBuildBatch(runner, job.folder, job.plcModel);
     job.batchOutput = batch.output;
     // Only a batch that ended well made the empty program's image.
@@ -81,6 +83,7 @@ Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRu
 
 Outcome ObjectDownloadCommand(Device& device, DeviceJob& job, BuildHost& build, bool monitorOn) {
   if (RefuseWhileMonitoring(device, monitorOn)) return {};
+  if (RefuseUnlessLastBuild(device, job)) return {};
   if (build.ReadHexFile(job) == StepResult::Failed) return BackToLadder();
   // Refused before the module is touched (no image of a build, an unknown model, an image too
   // large): the keys stay where they were, as after Verify's refusal.
@@ -97,10 +100,7 @@ Outcome UploadCommand(Device& device, const DeviceJob& job, compiler::ShellState
                            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
     if (answer == platform::MsgResult::Cancel) return {};
     if (answer == platform::MsgResult::Yes) {
-      if (shell.CurFilePath != "Untitled.qsl")
-        host.SaveProgram();
-      else
-        host.SaveAs();
+      host.Save();
       // The uploaded program replaces this one: only once every edit is in its file.
       if (host.Unsaved()) return {};
     }

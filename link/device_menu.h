@@ -47,18 +47,22 @@ void ClearKeepCommand(Device& device, const DeviceJob& job, bool monitorOn);
 // an empty program, after removing the outputs of an earlier build; an output that cannot be
 // removed, a batch that cannot start or that ends with a non-zero status is reported and
 // nothing is downloaded (job.compileInfo false). Otherwise leaves job.compileInfo true and
-// job.romSize the erase image's. `runner` starts the build batch.
+// job.romSize the erase image's. The model-10 erase replaces the outputs of the last build:
+// job.builtImage is dropped. `runner` starts the build batch.
 Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRunner* runner, bool monitorOn);
 
-// Object Download: the last build's image again (no checksum, no run).
+// Object Download: the image of the last build of the program on screen that succeeded
+// again, read anew from its outputs (no checksum, no run); refused, before anything is read or
+// sent, when there is no such build or its outputs now make another image
+// (RefuseUnlessLastBuild).
 Outcome ObjectDownloadCommand(Device& device, DeviceJob& job, BuildHost& build, bool monitorOn);
 
 // The window's side of Upload.
 class UploadHost {
  public:
   virtual ~UploadHost() = default;
-  virtual void SaveProgram() = 0;  // SaveProgram of a titled program
-  virtual void SaveAs() = 0;       // the Save As command
+  // The user's Save command: a titled program is saved, an untitled one asks for a name.
+  virtual void Save() = 0;
   // The program holds edits that no file has, those still on the PLC page included.
   virtual bool Unsaved() = 0;
   // Loads the program file at the path as the document with its companion files and redraws

@@ -79,56 +79,67 @@ std::string MakeRomImage(const std::vector<uint8_t>& program, const std::string*
   return image;
 }
 
-bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, std::string_view batchOutput) {
+ImageInputError ImageFromOutputs(const std::filesystem::path& folder, bool upload, std::string& image,
+                                 int32_t& romSize) {
+  std::string hexText;
+  if (!platform::ReadWholeFile(folder / kHexFileName, hexText)) return ImageInputError::HexUnreadable;
+  std::vector<uint8_t> program;
+  switch (ParseHexRecords(hexText, program)) {
+    case HexError::FormatError:
+      return ImageInputError::HexFormat;
+    case HexError::ChecksumError:
+      return ImageInputError::HexChecksum;
+    case HexError::None:
+      break;
+  }
+  std::string archive;
+  if (upload) {
+    const std::filesystem::path zipPath = folder / kUploadArchiveName;
+    std::error_code ec;
+    if (!std::filesystem::exists(zipPath, ec)) return ImageInputError::ArchiveMissing;
+    if (!platform::ReadWholeFile(zipPath, archive)) return ImageInputError::ArchiveUnreadable;
+    // The image stores the length in a signed 16-bit word.
+    if (archive.size() > size_t(kMaxArchiveBytes)) return ImageInputError::ArchiveTooLarge;
+  }
+  image = MakeRomImage(program, upload ? &archive : nullptr, romSize);
+  return ImageInputError::None;
+}
+
+bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, std::string_view batchOutput,
+                 std::string* written) {
   namespace t = build_text;
   const bool korean = studio.shell.KoreanMenu;
   studio.build.RomSize = 0;
 
-  std::string hexText;
-  if (!platform::ReadWholeFile(folder / kHexFileName, hexText)) {
-    Show(studio, t::kCaptionPlainError, t::kAssembleCodeError.Pick(korean) + kHexFileName, batchOutput);
+  std::string image;
+  int32_t romSize = 0;
+  const auto fail = [&](const std::string& caption, const std::string& text) {
+    Show(studio, caption, text, batchOutput);
     return true;
-  }
-  std::vector<uint8_t> program;
-  switch (ParseHexRecords(hexText, program)) {
-    case HexError::FormatError:
-      Show(studio, t::kCaptionPlainError, t::kHexFormatError, batchOutput);
-      return true;
-    case HexError::ChecksumError:
-      Show(studio, t::kCaptionErrorUpper, t::kHexChecksumError, batchOutput);
-      return true;
-    case HexError::None:
+  };
+  switch (ImageFromOutputs(folder, studio.doc.Setup.UploadFlag, image, romSize)) {
+    case ImageInputError::HexUnreadable:
+      return fail(t::kCaptionPlainError, t::kAssembleCodeError.Pick(korean) + kHexFileName);
+    case ImageInputError::HexFormat:
+      return fail(t::kCaptionPlainError, t::kHexFormatError);
+    case ImageInputError::HexChecksum:
+      return fail(t::kCaptionErrorUpper, t::kHexChecksumError);
+    case ImageInputError::ArchiveMissing:
+      return fail(t::kCaptionError, t::kFileNotFound.Pick(korean) + kUploadArchiveName);
+    case ImageInputError::ArchiveUnreadable:
+      return fail(t::kCaptionError, t::kOpenError.Pick(korean) + kUploadArchiveName);
+    case ImageInputError::ArchiveTooLarge:
+      return fail(t::kCaptionError, t::kArchiveTooLarge.Pick(korean) + kUploadArchiveName);
+    case ImageInputError::None:
       break;
   }
-
-  std::string archive;
-  const bool upload = studio.doc.Setup.UploadFlag;
-  if (upload) {
-    const std::filesystem::path zipPath = folder / kUploadArchiveName;
-    std::error_code ec;
-    if (!std::filesystem::exists(zipPath, ec)) {
-      Show(studio, t::kCaptionError, t::kFileNotFound.Pick(korean) + kUploadArchiveName, batchOutput);
-      return true;
-    }
-    if (!platform::ReadWholeFile(zipPath, archive)) {
-      Show(studio, t::kCaptionError, t::kOpenError.Pick(korean) + kUploadArchiveName, batchOutput);
-      return true;
-    }
-    // The image stores the length in a signed 16-bit word.
-    if (archive.size() > size_t(kMaxArchiveBytes)) {
-      Show(studio, t::kCaptionError, t::kArchiveTooLarge.Pick(korean) + kUploadArchiveName, batchOutput);
-      return true;
-    }
-  }
-
-  int32_t romSize = 0;
-  const std::string image = MakeRomImage(program, upload ? &archive : nullptr, romSize);
   // The whole file is replaced: nothing of an earlier, longer image stays behind.
   if (!platform::WriteFileAtomically(folder / kImageFileName, image)) {
     Show(studio, t::kCaptionError, t::kImageOpenError.Pick(korean) + kImageFileName, {});
     return true;
   }
   studio.build.RomSize = romSize;
+  if (written) *written = std::move(image);
   return false;
 }
 

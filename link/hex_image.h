@@ -37,12 +37,30 @@ HexError ParseHexRecords(std::string_view text, std::vector<uint8_t>& bytes);
 // or the FF FF marker).
 std::string MakeRomImage(const std::vector<uint8_t>& program, const std::string* archive, int32_t& romSize);
 
+// Why the build's outputs make no image.
+enum class ImageInputError {
+  None,
+  HexUnreadable,  // ZQOUT.HEX missing or unreadable
+  HexFormat,      // see ParseHexRecords
+  HexChecksum,
+  ArchiveMissing,  // UPFILE.ZIP
+  ArchiveUnreadable,
+  ArchiveTooLarge,  // longer than the image's 16-bit length word can say
+};
+
+// The image that the build's outputs in `folder` make: the program bytes of ZQOUT.HEX, then
+// UPFILE.ZIP when `upload` (MakeRomImage). Shows nothing and writes nothing.
+ImageInputError ImageFromOutputs(const std::filesystem::path& folder, bool upload, std::string& image,
+                                 int32_t& romSize);
+
 // Reads ZQOUT.HEX in `folder` into ZQVREM.$$$ there, with UPFILE.ZIP when the document's
-// UploadFlag is on. The image file is replaced whole. Returns true on failure, after a
-// message (the studio's polarity, which Auto relies on); RomSize is then 0 so that no later
-// command trusts the image. `batchOutput`, what the build batch that was to make the files
-// wrote, is shown under the message of a file the batch was to make (link/batch_output.h).
-bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, std::string_view batchOutput = {});
+// UploadFlag is on. The image file is replaced whole; `written`, when given, receives its
+// bytes. Returns true on failure, after a message (the studio's polarity, which Auto relies
+// on); RomSize is then 0 so that no later command trusts the image. `batchOutput`, what the
+// build batch that was to make the files wrote, is shown under the message of a file the
+// batch was to make (link/batch_output.h).
+bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, std::string_view batchOutput = {},
+                 std::string* written = nullptr);
 
 // *romSum := 16-bit sum of the first romSize bytes of the image file. True (no message, *romSum
 // untouched) when the file is missing, unreadable or shorter than romSize: the studio's

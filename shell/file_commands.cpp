@@ -48,11 +48,10 @@ void FileCommands::Message(const std::string& caption, const std::string& text, 
   studio_.messages->Show({caption, text, icon, MsgButtons::Ok});
 }
 
-bool FileCommands::Unsaved() {
-  // The PLC page hands its edits to the document only when it is left or the program saved;
-  // while it is shown they count as changes all the same.
-  if (host_.PlcSetupEdited()) MarkChanged();
-  return studio_.shell.Unsaved();
+bool FileCommands::Unsaved() const {
+  // The PLC page hands its edits to the document only when it is left or the program saved
+  // (which marks the program changed); while it is shown they count as changes all the same.
+  return studio_.shell.Unsaved() || host_.PlcSetupEdited();
 }
 
 bool FileCommands::MayReplaceProgram() {
@@ -70,6 +69,7 @@ void FileCommands::New() {
   host_.SetCaption(Caption(title::kNew, kUntitled));
   host_.ClearLadderView();
   studio_.ClearProgram();
+  studio_.build.BuiltImage.reset();  // the last build was the old program's
   studio_.shell.MemoChanged = false;  // the memo page keeps its text, which no memo file holds yet
   ShowFromTop();
   // The panel shows the cleared setup as its model allows it, and the document takes that

@@ -67,7 +67,8 @@ class FileCommands {
   FileCommands(compiler::Studio& studio, ProfileFile& profile, RecentFiles& recent, FileCommandHost& host,
                std::filesystem::path studioFolder);
 
-  // A new program, the cursor on its first cell and the ladder holding the keys.
+  // A new program, the cursor on its first cell and the ladder holding the keys. The last
+  // build was the old program's: Object Download has nothing to send until an Auto.
   void New();
   void Open();
   void Import();
@@ -110,8 +111,10 @@ class FileCommands {
   // Start-up: reopens the program of File1, or starts a new program.
   void ReopenLast();
 
-  // The program holds edits that are not saved, those on the PLC page included.
-  bool Unsaved();
+  // The program holds edits that are not saved, those on the PLC page included. Only asks:
+  // an edit on the PLC page reaches the document, marked as a change, when the page is left
+  // or the program saved.
+  bool Unsaved() const;
 
   // Marks the program as changed (every edit of the document calls it).
   void MarkChanged() { studio_.shell.SourceSaved = false; }

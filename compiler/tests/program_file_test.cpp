@@ -713,6 +713,7 @@ TEST(ProgramFileCommands, LoadReplacesTheDocumentOnlyWhenTheWholeFileWasRead) {
   doc.Setup.IoDir[256] = 77;
   studio->editor.clipboard.ClipText[1][1] = "clip";
   studio->build.CompileInfo = true;
+  studio->build.BuiltImage = "the image of this program's build";
 
   struct Case {
     std::string name, bytes, english, korean;
@@ -750,6 +751,7 @@ TEST(ProgramFileCommands, LoadReplacesTheDocumentOnlyWhenTheWholeFileWasRead) {
   EXPECT_EQ(sink.shown.back().text, "File Open Error :" + dir.path.string());
   EXPECT_EQ(doc.CellText[9][200], "END");
   EXPECT_TRUE(studio->build.CompileInfo);
+  EXPECT_TRUE(studio->build.BuiltImage.has_value());
 
   sink.shown.clear();
   ASSERT_TRUE(LoadProgramFile(*studio, dir / "good.qsl"));
@@ -766,6 +768,7 @@ TEST(ProgramFileCommands, LoadReplacesTheDocumentOnlyWhenTheWholeFileWasRead) {
   EXPECT_EQ(doc.TopRow, 90);
   EXPECT_TRUE(studio->editor.clipboard.ClipText[1][1].empty());
   EXPECT_FALSE(studio->build.CompileInfo);
+  EXPECT_FALSE(studio->build.BuiltImage.has_value());  // that build was another program's
 }
 
 TEST(ProgramFileCommands, ImportInsertsRowsAtTheCursor) {

@@ -182,6 +182,33 @@ TEST(Auto, TranslationErrorLeavesCompileInfoAlone) {
   EXPECT_EQ(f.sink.shown[0].caption, "Korvane Studio Ladder Compile ERROR !");
 }
 
+// Object Download may send again only the image of a build that succeeded: kept after a
+// failed download, untouched by a translation error (no output changed), dropped by any build
+// whose batch ran or was to run without making its image.
+TEST(Auto, KeepsTheImageOfTheLastBuildThatSucceeded) {
+  AutoFixture f;
+  f.device.failDownload = true;
+  EXPECT_EQ(f.Run(), AutoOutcome::DownloadError);
+  ASSERT_TRUE(f.studio->build.BuiltImage.has_value());
+  EXPECT_EQ(*f.studio->build.BuiltImage, ReadFile(f.folder / "ZQVREM.$$$"));
+  EXPECT_EQ(*f.studio->build.BuiltImage, std::string("\x12\x34\x56\x78\xFF\xFF"));
+
+  f.studio->doc.CellText[0][0] = "";  // a contact without operand
+  EXPECT_EQ(f.Run(), AutoOutcome::TranslationError);
+  EXPECT_TRUE(f.studio->build.BuiltImage.has_value());
+  f.studio->doc.CellText[0][0] = "P0:0";
+
+  f.runner.exitStatus = 1;  // the batch fails, its HEX file there all the same
+  EXPECT_EQ(f.Run(), AutoOutcome::BatchFailed);
+  EXPECT_FALSE(f.studio->build.BuiltImage.has_value());
+  f.runner.exitStatus = 0;
+  EXPECT_EQ(f.Run(), AutoOutcome::DownloadError);
+  EXPECT_TRUE(f.studio->build.BuiltImage.has_value());
+  f.runner.leave[0].second = ":0400000012345678E8\r\n";  // cut short: no end record
+  EXPECT_EQ(f.Run(), AutoOutcome::ImageError);
+  EXPECT_FALSE(f.studio->build.BuiltImage.has_value());
+}
+
 // The assembler refused a line made from a cell: its cell and its lines, once, whether the
 // batch passed on the assembler's status (as ours does) or not. Only a batch that ended well
 // leaves CompileInfo set.

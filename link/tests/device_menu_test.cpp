@@ -182,6 +182,7 @@ TEST(Erase, ModelTenNeverDownloadsTheImageOfAnEarlierBuild) {
     WriteFile(b.folder.path / "ZQCORE2.LST", {'l'});
     WriteFile(b.folder.path / "UPFILE.ZIP", {'z'});
     b.Image(40);
+    b.job.builtImage = "that build's image";
     b.core.program()[0] = 0x5A;
     WriteFile(b.folder.path / "ZQA3.BAT", {'e', 'x', 'i', 't'});
     if (c == Missing) std::filesystem::remove(b.folder.path / "ZQA3.BAT");
@@ -197,6 +198,7 @@ TEST(Erase, ModelTenNeverDownloadsTheImageOfAnEarlierBuild) {
     EXPECT_TRUE(b.Sent().empty());
     EXPECT_EQ(b.core.program()[0], 0x5A);
     EXPECT_FALSE(b.job.compileInfo);
+    EXPECT_FALSE(b.job.builtImage.has_value());
     for (const char* name : {"ZQOUT.HEX", "ZQCORE2.LST", "UPFILE.ZIP"})
       EXPECT_FALSE(std::filesystem::exists(b.folder.path / name)) << name;
 
@@ -325,6 +327,7 @@ TEST(ObjectDownload, NeedsTheHexReaderAndDownloads) {
                      return false;
                    }};
   b.job.compileInfo = true;
+  b.job.builtImage = "";  // a build is known, and no outputs lie in the folder to differ from it
   Outcome o = ObjectDownloadCommand(*b.device, b.job, build, false);
   EXPECT_FALSE(o.ladderTakesKeys);
   EXPECT_EQ(o.monitor, MonitorItem::Disable);
@@ -375,6 +378,7 @@ TEST(ObjectDownload, AHexFileCutShortIsNeverDownloaded) {
       WriteFile(b.folder.path / "ZQA3.BAT", {});
       WriteFile(b.folder.path / "ZQOUT.HEX", Bytes(hex.begin(), hex.end()));
       b.Image(40);
+      b.job.builtImage = "";  // a build is known: its HEX file is read
       b.core.program()[0] = 0x5A;
       b.Sent();
       const Outcome o = erase ? EraseCommand(*b.device, b.job, build, &runner, false)
@@ -386,6 +390,58 @@ TEST(ObjectDownload, AHexFileCutShortIsNeverDownloaded) {
       EXPECT_EQ(b.core.program()[0], 0x5A);
       EXPECT_EQ(b.job.romSize, 0);
     }
+}
+
+// Object Download sends ZQOUT.HEX again only while it makes the image of the last build
+// that succeeded: not after the HEX file changed on disk or the upload option was turned on,
+// nor with no build known while an erase image is ready; an erase of a small model keeps the
+// right. A refusal reads, writes and sends nothing, and leaves the keys where they were.
+TEST(ObjectDownload, SendsOnlyTheImageOfTheLastBuildThatSucceeded) {
+  const std::string built = ":0C00000000010203040506070C000A0BB7\r\n:00000001FF\r\n";
+  const std::string other = ":0400000012345678E8\r\n:00000001FF\r\n";
+  SimBench b(ProfileOf(1));
+  StudioHexReader build(b.messages);
+  WriteFile(b.folder.path / "ZQOUT.HEX", Bytes(built.begin(), built.end()));
+  ASSERT_FALSE(plclink::ReadHexFile(build.studio, b.folder.path, {}, &b.job.builtImage.emplace()));
+  b.job.romSize = build.studio.build.RomSize;
+  b.job.compileInfo = true;
+  const Bytes image = ReadFile(b.job.Image());
+  ASSERT_EQ(Text(image), *b.job.builtImage);
+
+  // An erase, then the build's image again.
+  BatchRunner runner;
+  EraseCommand(*b.device, b.job, build, &runner, false);
+  ASSERT_EQ(b.core.program()[0], 0xFF);
+  ASSERT_TRUE(b.job.builtImage.has_value());
+  EXPECT_EQ(ObjectDownloadCommand(*b.device, b.job, build, false).monitor, MonitorItem::Disable);
+  EXPECT_TRUE(b.ProgramEquals(image, image.size()));
+  EXPECT_TRUE(b.messages.shown.empty()) << b.Texts().front();
+
+  const auto refused = [&](const char* why) {
+    SCOPED_TRACE(why);
+    b.core.program()[0] = 0x5A;
+    b.Sent();
+    const Bytes before = ReadFile(b.job.Image());
+    const Outcome o = ObjectDownloadCommand(*b.device, b.job, build, false);
+    EXPECT_FALSE(o.ladderTakesKeys);
+    EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
+    EXPECT_EQ(b.Texts(), std::vector<std::string>{"No compile information ! Please (AUTO) Click !"});
+    EXPECT_EQ(b.messages.shown.back().caption, "Korvane Studio Error !");
+    EXPECT_TRUE(b.Sent().empty());
+    EXPECT_EQ(b.core.program()[0], 0x5A);
+    EXPECT_EQ(ReadFile(b.job.Image()), before);
+    b.messages.shown.clear();
+  };
+  WriteFile(b.folder.path / "ZQOUT.HEX", Bytes(other.begin(), other.end()));
+  refused("the HEX file changed on disk");
+  WriteFile(b.folder.path / "ZQOUT.HEX", Bytes(built.begin(), built.end()));
+  WriteFile(b.folder.path / "UPFILE.ZIP", {'z'});
+  b.job.uploadFlag = true;
+  refused("the image would hold the source archive");
+  b.job.uploadFlag = false;
+  EraseCommand(*b.device, b.job, build, &runner, false);
+  b.job.builtImage.reset();
+  refused("no build known, the erase image ready");
 }
 
 TEST(AutoModuleSteps, AskClearKeepAndRun) {
@@ -425,8 +481,7 @@ struct UploadRig {
   // The window's side, logging each call.
   struct Host : UploadHost {
     explicit Host(UploadRig& rig) : rig(rig) {}
-    void SaveProgram() override { Saved("save"); }
-    void SaveAs() override { Saved("saveAs"); }
+    void Save() override { Saved("save"); }  // the user's Save: a name is asked where there is none
     bool Unsaved() override { return rig.shell.Unsaved(); }
     void Saved(const char* call) {
       rig.calls.push_back(call);
@@ -492,7 +547,7 @@ TEST(UploadCommand, CancelNoAndAnUntitledSave) {
     Outcome o = r.Run();
     EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
     EXPECT_FALSE(o.ladderTakesKeys);
-    EXPECT_EQ(r.calls, std::vector<std::string>{"saveAs"});
+    EXPECT_EQ(r.calls, std::vector<std::string>{"save"});
     EXPECT_EQ(ReadFile(r.b.folder.path / "DNFILE.ZIP"), archive);
     EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "QSKLBK.$$$"));
   }
@@ -512,7 +567,7 @@ TEST(UploadCommand, AnEditTheSaveDidNotStoreEndsTheUpload) {
     Outcome o = r.Run();
     EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
     EXPECT_FALSE(o.ladderTakesKeys);
-    EXPECT_EQ(r.calls, std::vector<std::string>{path == std::string("Untitled.qsl") ? "saveAs" : "save"});
+    EXPECT_EQ(r.calls, std::vector<std::string>{"save"});
     EXPECT_TRUE(r.b.Sent().empty()) << path;
     EXPECT_EQ(r.b.messages.shown.size(), 1u);  // the save question alone
     EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "DNFILE.ZIP"));

@@ -15,6 +15,7 @@
 #include "link/device.h"
 #include "link/device_menu.h"
 #include "link/exec_cmd.h"
+#include "link/hex_image.h"
 #include "monitor/link_reader.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
@@ -184,8 +185,7 @@ TEST(PtyEndToEnd, AutoRunMonitorVerifyAndUpload) {
   r.messages.answers = {platform::MsgResult::Yes};
   // The window's side: only the opening of the uploaded program is looked at.
   struct Host : plclink::UploadHost {
-    void SaveProgram() override {}
-    void SaveAs() override {}
+    void Save() override {}
     bool Unsaved() override { return false; }  // saved just before
     void OpenProgram(const std::filesystem::path& p) override {
       std::string bytes;
@@ -235,6 +235,50 @@ TEST(PtyEndToEnd, AutoOfAnotherProgramDownloadsNothingWhenTheFolderKeepsTheLastB
   EXPECT_TRUE(ordinary_user::EndedWell(status)) << ordinary_user::Ending(status);
   EXPECT_EQ(r.sim.Control("state"), "ok stopped");
   EXPECT_EQ(r.sim.Control("program"), programA);
+}
+
+// After Auto of another program stopped on an output of the last build that the folder keeps,
+// an erase of a small model leaves an image ready; Object Download still sends nothing of the
+// earlier program, whose HEX file lies in the folder: the module keeps the erased program.
+TEST(PtyEndToEnd, ObjectDownloadSendsNoOtherProgramsHexFile) {
+  PtyRoad r(1);
+  ASSERT_TRUE(r.started);
+  ASSERT_EQ(r.Auto(), AutoOutcome::Started) << r.Texts();
+  const std::string earlier = r.sim.Control("program");
+
+  r.b.studio->doc.CellText[10][0] = "P2:4";  // another program
+  for (const auto& entry : std::filesystem::directory_iterator(r.b.folder))
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      ASSERT_EQ(chmod(entry.path().c_str(), 0666), 0);
+    }
+  ASSERT_EQ(chmod(r.b.folder.c_str(), 0555), 0);
+  // The build road's HEX reader as the window gives it to the device commands.
+  struct Reader : plclink::BuildHost {
+    explicit Reader(compiler::Studio& studio) : studio(studio) {}
+    plclink::StepResult ReadHexFile(plclink::DeviceJob& job) override {
+      const bool failed = plclink::ReadHexFile(studio, job.folder, job.batchOutput);
+      job.romSize = studio.build.RomSize;
+      return failed ? plclink::StepResult::Failed : plclink::StepResult::Done;
+    }
+    compiler::Studio& studio;
+  } reader(*r.b.studio);
+  const int status = ordinary_user::Run([&] {
+    CHILD_CHECK(r.Auto() == AutoOutcome::OutputKept);
+    plclink::DeviceJob job = r.Job();
+    plclink::SpawnProcessRunner runner;
+    plclink::EraseCommand(*r.device, job, reader, &runner, false);
+    CHILD_CHECK(job.compileInfo && job.romSize == 4);
+    r.messages.shown.clear();
+    const plclink::Outcome o = plclink::ObjectDownloadCommand(*r.device, job, reader, false);
+    CHILD_CHECK(r.messages.shown.size() == 1);
+    CHILD_CHECK(r.messages.shown[0].text == "No compile information ! Please (AUTO) Click !");
+    CHILD_CHECK(o.monitor == plclink::MonitorItem::Unchanged);
+    return 0;
+  });
+  chmod(r.b.folder.c_str(), 0755);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << ordinary_user::Ending(status);
+  EXPECT_NE(r.sim.Control("program"), earlier);
+  EXPECT_EQ(r.sim.Control("progpeek 0 4"), "ok FF FF FF FF");
 }
 
 // Every model code builds, downloads with its own framing and runs.

@@ -104,6 +104,8 @@ struct FileCommandsTest : ::testing::Test {
 TEST_F(FileCommandsTest, NewStartsAnUntitledProgram) {
   Draw("P0:1");
   studio->shell.CurFilePath = dir / "x.qsl";
+  studio->build.CompileInfo = true;
+  studio->build.BuiltImage = "the image of x.qsl";
   files->New();
   EXPECT_EQ(studio->shell.CurFilePath, "Untitled.qsl");
   EXPECT_EQ(host.caption, "Korvanestudio [ untitled.qsl ]");
@@ -111,6 +113,8 @@ TEST_F(FileCommandsTest, NewStartsAnUntitledProgram) {
   EXPECT_TRUE(studio->shell.SourceSaved);
   EXPECT_EQ(host.panelLoads, 1);  // the panel shows the cleared setup and hands it back
   EXPECT_EQ(host.panelFixes, 1);
+  // Object Download has nothing of the old program's to send.
+  EXPECT_FALSE(studio->build.BuiltImage.has_value());
 }
 
 TEST_F(FileCommandsTest, MonitoringRefusesNewOpenAndImport) {
@@ -921,11 +925,10 @@ TEST_F(FileCommandsTest, AnEditStillOnThePlcPageIsAChange) {
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, msg::kSourceChanged.english);
   EXPECT_EQ(studio->shell.CurFilePath, c);
-  EXPECT_FALSE(studio->shell.SourceSaved);
-  EXPECT_EQ(host.panelFixes, 0);  // asking hands nothing over
+  EXPECT_TRUE(studio->shell.SourceSaved);  // asking changes nothing
+  EXPECT_EQ(host.panelFixes, 0);  // and hands nothing over
 
   // The close asks too; Yes saves with the page's setup.
-  studio->shell.SourceSaved = true;
   sink.shown.clear();
   sink.answers = {MsgResult::Yes};
   EXPECT_TRUE(files->QueryClose());

@@ -35,6 +35,8 @@ plclink::DeviceJob JobOf(FrmMain& window) {
   plclink::DeviceJob job;
   job.folder = window.StudioFolder();
   job.plcModel = studio.doc.Setup.PlcModel;
+  job.uploadFlag = studio.doc.Setup.UploadFlag;
+  job.builtImage = studio.build.BuiltImage;
   TakeImage(studio.build, job);
   return job;
 }
@@ -42,6 +44,7 @@ plclink::DeviceJob JobOf(FrmMain& window) {
 void KeepJob(compiler::Studio& studio, const plclink::DeviceJob& job) {
   studio.build.RomSize = job.romSize;
   studio.build.CompileInfo = job.compileInfo;
+  studio.build.BuiltImage = job.builtImage;
 }
 
 // While a build batch runs the window keeps painting; it takes no user input until the command
@@ -71,9 +74,7 @@ class WindowDeviceHost : public QObject,
     return failed ? plclink::StepResult::Failed : plclink::StepResult::Done;
   }
 
-  // UploadHost
-  void SaveProgram() override { (void)window_.Files().Save(); }
-  void SaveAs() override { (void)window_.Files().SaveAs(); }
+  // UploadHost (Save is AutoHost's: the user's Save command)
   bool Unsaved() override { return window_.Files().Unsaved(); }
   void OpenProgram(const std::filesystem::path& program) override {
     (void)window_.Files().OpenProgram(program.string());

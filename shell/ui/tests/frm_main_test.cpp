@@ -673,7 +673,7 @@ TEST_F(WindowTest, AnEditOnTheShownPlcPageIsAskedAbout) {
   window->Commands().mnuNew->trigger();
   askedOnce("a port direction");
   EXPECT_NE(page->portBox(2)->isChecked(), wasInput);
-  EXPECT_FALSE(studio->shell.SourceSaved);
+  EXPECT_TRUE(studio->shell.SourceSaved);  // asking changed nothing: the edit is still the page's
 
   // "No Use", then the close.
   sink.answers = {platform::MsgResult::No};

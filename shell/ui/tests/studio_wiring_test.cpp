@@ -665,6 +665,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   other->setFocus();
   ASSERT_EQ(window->focusWidget(), other);
   studio->build.CompileInfo = false;
+  studio->build.BuiltImage = "an image";  // a build, whose HEX file is gone
   Trigger(&MenuCommands::mnuObjectDownload);  // no HEX file: a failure
   EXPECT_EQ(sink.shown.back().text, "Assemble Code Error : ZQOUT.HEX");
   EXPECT_EQ(window->focusWidget(), ladder.view->board());
@@ -674,6 +675,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   // A HEX file there but no build since the program was made: refused like Verify without a
   // build, and the keys stay in the operand box where the user was typing.
   std::ofstream(folder / "ZQOUT.HEX") << ":0400000012345678E8\r\n:00000001FF\r\n";
+  studio->build.BuiltImage.reset();
   doc().Setup.UploadFlag = false;
   ladder.view->operandBox()->setFocus();
   ASSERT_EQ(window->focusWidget(), ladder.view->operandBox());
@@ -745,6 +747,27 @@ TEST_F(StudioWiringTest, UploadEndsWhenTheSaveDidNotStoreTheEdit) {
   EXPECT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(simPort, nullptr);
   EXPECT_EQ(studio->shell.CurFilePath, "Untitled.qsl");
+  EXPECT_FALSE(studio->shell.SourceSaved);
+  window->SetFileDialogs(nullptr);
+
+  // Upload saves as the user's Save does: an untitled program without END is refused before a
+  // name is asked for.
+  struct CountingDialogs : FileDialogs {
+    int saveNames = 0;
+    std::string OpenName(const std::string&) override { return ""; }
+    std::string SaveName(const std::string&) override { return ++saveNames, ""; }
+  } counting;
+  window->SetFileDialogs(&counting);
+  doc().CellType[9][14] = compiler::kWire;
+  doc().CellText[9][14].clear();
+  ASSERT_TRUE(studio->FindEndLine());  // no END cell
+  sink.shown.clear();
+  sink.answers = {platform::MsgResult::Yes};
+  Trigger(&MenuCommands::mnuUpload);
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_EQ(sink.shown[1].text, "END Command Not Found !");
+  EXPECT_EQ(counting.saveNames, 0);
+  EXPECT_EQ(simPort, nullptr);
   EXPECT_FALSE(studio->shell.SourceSaved);
   window->SetFileDialogs(nullptr);
 }
