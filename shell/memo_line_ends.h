@@ -29,7 +29,7 @@ class MemoLineEnds {
   // A change that moves to another step is an Undo or a Redo: the text becomes the one of that
   // step. Any other is an edit: the kept text before and after the changed stretch stays as it
   // is, and the stretch is the box's, each break in it a LF.
-  void Changed(const std::u16string& box, std::size_t from = std::u16string::npos, std::size_t step = 0);
+  void Changed(const std::u16string& box, std::size_t from, std::size_t step);
 
   // The memo's text: the box's characters, each break as it was read or a LF where the user
   // made it.
