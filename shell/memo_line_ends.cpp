@@ -59,14 +59,14 @@ void MemoLineEnds::Changed(const std::u16string& box, std::size_t from, std::siz
   Edit(box, from);
 }
 
-void MemoLineEnds::Keep(std::size_t step, std::u16string text) {
+void MemoLineEnds::Keep(std::size_t step, const std::u16string& text) {
   if (auto it = kept_.find(step); it != kept_.end()) {
     keptChars_ -= it->second.size();
     kept_.erase(it);
   }
   if (!HasOwnBreak(text)) return;
   keptChars_ += text.size();
-  kept_.emplace(step, std::move(text));
+  kept_.emplace(step, text);  // a copy only of a text kept
   // Within the bound, the texts farthest from the box's step go first, and with them the steps
   // beyond them.
   while (!kept_.empty() && (kept_.size() > kEarlier || keptChars_ > kEarlierChars)) {
@@ -88,18 +88,17 @@ void MemoLineEnds::ForgetAbove(std::size_t step) {
 }
 
 bool MemoLineEnds::Take(std::size_t step, const std::u16string& box) {
-  if (step < knownFrom_ || step > knownTo_) return false;
-  const auto it = kept_.find(step);
-  if (it == kept_.end()) {  // a text without a break of its own: the box's
-    text_ = box;
-    std::replace(text_.begin(), text_.end(), kParagraphSeparator, u'\n');
-    return true;
+  if (const auto it = kept_.find(step); it != kept_.end()) {
+    keptChars_ -= it->second.size();
+    const bool same = ShowsAs(it->second, box);
+    if (same) text_ = std::move(it->second);
+    kept_.erase(it);
+    return same;
   }
-  const bool same = ShowsAs(it->second, box);
-  if (same) text_ = std::move(it->second);
-  keptChars_ -= it->second.size();
-  kept_.erase(it);
-  return same;
+  if (step < knownFrom_ || step > knownTo_) return false;
+  text_ = box;  // a text without a break of its own
+  std::replace(text_.begin(), text_.end(), kParagraphSeparator, u'\n');
+  return true;
 }
 
 void MemoLineEnds::Edit(const std::u16string& box, std::size_t from) {

@@ -42,7 +42,7 @@ class MemoLineEnds {
   static constexpr std::size_t kEarlier = 100;
   static constexpr std::size_t kEarlierChars = std::size_t{1} << 22;
 
-  void Keep(std::size_t step, std::u16string text);
+  void Keep(std::size_t step, const std::u16string& text);
   void ForgetAbove(std::size_t step);
   bool Take(std::size_t step, const std::u16string& box);
   void Edit(const std::u16string& box, std::size_t from);

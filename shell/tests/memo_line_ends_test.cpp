@@ -40,5 +40,25 @@ TEST(MemoLineEnds, UndoBeyondTheKeptStepsKeepsTheBreaksNobodyTouched) {
   }
 }
 
+// A lone CR taken away and a line end made in its place look as the memo did: Undo gives the
+// CR back every time, however often a long memo goes back and forth.
+TEST(MemoLineEnds, ALongMemoGoesBackAndForthAsOftenAsTheUserLikes) {
+  MemoLineEnds lines;
+  const std::u16string filler(std::size_t{1} << 20, u'a');
+  lines.Show(u"x\r" + filler);
+  lines.StepAdded(1);
+  lines.Changed(Box(u"x" + filler), 1, 1);
+  lines.StepAdded(2);
+  lines.Changed(Box(u"x\n" + filler), 1, 2);
+  for (int round = 1; round <= 8; ++round) {
+    lines.Changed(Box(u"x" + filler), 1, 1);
+    lines.Changed(Box(u"x\n" + filler), 1, 0);
+    ASSERT_TRUE(lines.Text() == u"x\r" + filler) << "round " << round;
+    lines.Changed(Box(u"x" + filler), 1, 1);
+    lines.Changed(Box(u"x\n" + filler), 1, 2);
+    ASSERT_TRUE(lines.Text() == u"x\n" + filler) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace shell
