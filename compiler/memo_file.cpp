@@ -1,5 +1,6 @@
 #include "compiler/memo_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -77,6 +78,16 @@ bool EncodeMemo(std::string_view text, const MemoFormat& format, std::string& by
   std::string lines;
   lines.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && !format.crlf) {
+      // In a LF file lone CRs right before a LF would read back as one line end with it: the LF
+      // goes before them. The memo page shows each break alike, so each stays a line end.
+      const std::size_t end = std::min(text.find_first_not_of('\r', i), text.size());
+      const bool lineEnd = end < text.size() && text[end] == '\n';
+      if (lineEnd) lines.push_back('\n');
+      lines.append(end - i, '\r');
+      i = lineEnd ? end : end - 1;
+      continue;
+    }
     if (format.crlf && text[i] == '\n') lines.push_back('\r');  // (a CR before it is a lone CR of the text)
     lines.push_back(text[i]);
   }

@@ -23,8 +23,10 @@ namespace compiler {
 bool DecodeMemo(std::string_view bytes, std::string& text, MemoFormat& format);
 
 // The memo file's bytes for the memo page's text (UTF-8) in `format`: each LF is a line end of
-// the format, a CR is a lone CR of the text (also right before a LF) and stays one. False when
-// the text holds a character that the format's encoding cannot represent (only CP949 can fail).
+// the format, a CR is a lone CR of the text (also right before a LF) and stays one. In the LF
+// form a LF right after lone CRs is written before them, as a CR LF would read back as one
+// line end. False when the text holds a character that the format's encoding cannot represent
+// (only CP949 can fail).
 bool EncodeMemo(std::string_view text, const MemoFormat& format, std::string& bytes);
 
 // Open: reads the memo file of the program `programPath` into MemoText and MemoForm; the memo

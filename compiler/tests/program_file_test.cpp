@@ -980,6 +980,14 @@ TEST(MemoFile, ReadsUtf8OrCp949AndWritesAnEditBackInTheFileForm) {
   EXPECT_EQ(format, (MemoFormat{false, false}));
   ASSERT_TRUE(EncodeMemo(text + "\nc", format, bytes));
   EXPECT_EQ(bytes, "a\nb" + kKo2 + "\nc");
+  // In a LF memo a CR right before a LF would read back as one line end with it: a line end
+  // made right after lone CRs is written before them, and each reads back as a line end.
+  ASSERT_TRUE(DecodeMemo("x\ry\n\r\rz", text, format));
+  ASSERT_TRUE(EncodeMemo("x\r\ny\n\r\r\n\rz\r", format, bytes));
+  EXPECT_EQ(bytes, "x\n\ry\n\n\r\r\rz\r");
+  ASSERT_TRUE(DecodeMemo(bytes, text, format));
+  EXPECT_EQ(text, bytes);
+  EXPECT_EQ(format, (MemoFormat{false, false}));
   ASSERT_TRUE(DecodeMemo("plain", text, format));
   EXPECT_EQ(format, MemoFormat{});
   ASSERT_TRUE(EncodeMemo("plain\nmore", format, bytes));
