@@ -1,5 +1,6 @@
 #include "link/hex_image.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -85,7 +86,7 @@ bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, 
   studio.build.RomSize = 0;
 
   std::string hexText;
-  if (!platform::ReadWholeFile(folder / kHexFileName, hexText)) {
+  if (!platform::ReadWholeFile(folder / kHexFileName, hexText, kLargestHexFile)) {
     Show(studio, t::kCaptionPlainError, t::kAssembleCodeError.Pick(korean) + kHexFileName, batchOutput);
     return true;
   }
@@ -110,13 +111,10 @@ bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, 
       Show(studio, t::kCaptionError, t::kFileNotFound.Pick(korean) + kUploadArchiveName, batchOutput);
       return true;
     }
-    if (!platform::ReadWholeFile(zipPath, archive)) {
-      Show(studio, t::kCaptionError, t::kOpenError.Pick(korean) + kUploadArchiveName, batchOutput);
-      return true;
-    }
-    // The image stores the length in a signed 16-bit word.
-    if (archive.size() > size_t(kMaxArchiveBytes)) {
-      Show(studio, t::kCaptionError, t::kArchiveTooLarge.Pick(korean) + kUploadArchiveName, batchOutput);
+    // The image stores the length in a signed 16-bit word: a larger archive is not read.
+    if (!platform::ReadWholeFile(zipPath, archive, size_t(kMaxArchiveBytes))) {
+      const auto& text = errno == EFBIG ? t::kArchiveTooLarge : t::kOpenError;
+      Show(studio, t::kCaptionError, text.Pick(korean) + kUploadArchiveName, batchOutput);
       return true;
     }
   }
@@ -134,8 +132,8 @@ bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, 
 
 bool SumRomImage(const std::filesystem::path& imageFile, int32_t romSize, int32_t* romSum) {
   std::string image;
-  if (!platform::ReadWholeFile(imageFile, image)) return true;
-  if (romSize < 0 || image.size() < size_t(romSize)) return true;
+  if (romSize < 0 || !platform::ReadFileStart(imageFile, image, size_t(romSize))) return true;
+  if (image.size() < size_t(romSize)) return true;
   uint32_t sum = 0;
   for (int32_t i = 0; i < romSize; ++i) sum += uint8_t(image[size_t(i)]);
   *romSum = int32_t(sum % 65536);

@@ -121,6 +121,46 @@ TEST(FileRead, AFileIsReadNoFurtherThanItsSize) {
   EXPECT_EQ(bytes, text);
 }
 
+// A reader that knows how large a file of its kind can be reads one of that size whole and
+// refuses a larger one with EFBIG before reading or holding any of it: a sparse file of 64 GiB
+// is refused at once, and the bytes the caller had stay as they were.
+TEST(FileRead, AFileLargerThanItsKindCanBeIsRefusedUnread) {
+  TempDir dir;
+  const fs::path file = dir.path / "f.wch", huge = dir.path / "huge.wch";
+  const std::string text(1000, 'w');
+  {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fd, text.data(), text.size()), 1000);
+    close(fd);
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(file, bytes, 1000));
+  EXPECT_EQ(bytes, text);
+  bytes = "old";
+  std::string error;
+  errno = 0;
+  EXPECT_FALSE(ReadWholeFile(file, bytes, 999, &error));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(bytes, "old");
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+
+  {
+    const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{64} << 30), 0);
+    close(fd);
+  }
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        std::string read = "old";
+        CHILD_CHECK(!ReadWholeFile(huge, read, std::size_t{1} << 20) && errno == EFBIG && read == "old");
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
+}
+
 // A name that is swapped between a regular file and a FIFO while a reader reads it again and
 // again: the look before the open may see the file and the open meet the FIFO. Each read
 // then gives the file's bytes or refuses the name as no regular file; none waits for a FIFO's
