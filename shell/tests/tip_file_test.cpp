@@ -112,7 +112,6 @@ TEST(TipFile, RandomInputKeepsTheLimits) {
   }
 }
 
-
 // The tip file is read up to many times the shipped one's size; a larger one, a sparse file of
 // 64 GiB included, gets the open error at once and the old tips stay.
 TEST(TipFile, AFileFarLargerThanTheShippedOneIsRefusedAtOnce) {
