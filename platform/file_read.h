@@ -24,7 +24,8 @@
 namespace platform {
 
 // Reads a whole regular file. Returns true on success; false, with errno telling why and the
-// reason in *error, when it is no regular file or cannot be opened or read.
+// reason in *error, when it is no regular file or cannot be opened or read. A reader of a file
+// that a user may have put there passes the largest size of its kind (below).
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error = nullptr);
 
 // The same for a kind of file that is never larger than `largest` bytes: a larger one is
