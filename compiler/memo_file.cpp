@@ -117,12 +117,8 @@ void LoadMemoFile(Studio& studio, const std::string& programPath) {
   }
   if (!std::filesystem::is_regular_file(status)) return;  // no memo (a folder of that name is none either)
   std::string bytes;
-  if (!platform::ReadFileStart(path, bytes, kLargestMemo + 1)) {
+  if (!platform::ReadWholeFile(path, bytes, kLargestMemo)) {  // EFBIG for a larger one
     ShowUnreadable(studio, errno, path);
-    return;
-  }
-  if (bytes.size() > kLargestMemo) {
-    ShowUnreadable(studio, EFBIG, path);
     return;
   }
   if (!DecodeMemo(bytes, shell.MemoText, shell.MemoForm)) ShowNotText(studio, path);

@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::string_view kWatchMagic = "WATCH200";
 
+// The largest watch file there can be: the magic, the count and 31 entries whose labels have
+// the most characters a length field counts, each of two bytes, with their three numbers. A
+// larger file is no watch file and is not read.
+constexpr std::size_t kLargestWatchFile = kWatchMagic.size() + 2 + std::size_t{kWatchSlots} * (2 + 2 * 32767 + 3 * 2);
+
 void PutI16(std::string& out, int v) {
   auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
   out.push_back(static_cast<char>(u & 0xFF));
@@ -144,7 +149,7 @@ bool SaveWatchFile(Studio& studio, const std::string& programPath) {
 bool LoadWatchFile(Studio& studio, const std::string& programPath) {
   std::string path = WatchFilePath(programPath);
   std::string bytes;
-  if (path.empty() || !platform::ReadWholeFile(path, bytes)) {
+  if (path.empty() || !platform::ReadWholeFile(path, bytes, kLargestWatchFile)) {
     ShowFileMessage(studio, kFileOpenError, path.empty() ? programPath : path);
     return false;
   }

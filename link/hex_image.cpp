@@ -1,5 +1,6 @@
 #include "link/hex_image.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -82,7 +83,7 @@ std::string MakeRomImage(const std::vector<uint8_t>& program, const std::string*
 ImageInputError ImageFromOutputs(const std::filesystem::path& folder, bool upload, std::string& image,
                                  int32_t& romSize) {
   std::string hexText;
-  if (!platform::ReadWholeFile(folder / kHexFileName, hexText)) return ImageInputError::HexUnreadable;
+  if (!platform::ReadWholeFile(folder / kHexFileName, hexText, kLargestHexFile)) return ImageInputError::HexUnreadable;
   std::vector<uint8_t> program;
   switch (ParseHexRecords(hexText, program)) {
     case HexError::FormatError:
@@ -97,9 +98,9 @@ ImageInputError ImageFromOutputs(const std::filesystem::path& folder, bool uploa
     const std::filesystem::path zipPath = folder / kUploadArchiveName;
     std::error_code ec;
     if (!std::filesystem::exists(zipPath, ec)) return ImageInputError::ArchiveMissing;
-    if (!platform::ReadWholeFile(zipPath, archive)) return ImageInputError::ArchiveUnreadable;
-    // The image stores the length in a signed 16-bit word.
-    if (archive.size() > size_t(kMaxArchiveBytes)) return ImageInputError::ArchiveTooLarge;
+    // The image stores the length in a signed 16-bit word: a larger archive is not read.
+    if (!platform::ReadWholeFile(zipPath, archive, size_t(kMaxArchiveBytes)))
+      return errno == EFBIG ? ImageInputError::ArchiveTooLarge : ImageInputError::ArchiveUnreadable;
   }
   image = MakeRomImage(program, upload ? &archive : nullptr, romSize);
   return ImageInputError::None;
@@ -145,8 +146,8 @@ bool ReadHexFile(compiler::Studio& studio, const std::filesystem::path& folder, 
 
 bool SumRomImage(const std::filesystem::path& imageFile, int32_t romSize, int32_t* romSum) {
   std::string image;
-  if (!platform::ReadWholeFile(imageFile, image)) return true;
-  if (romSize < 0 || image.size() < size_t(romSize)) return true;
+  if (romSize < 0 || !platform::ReadFileStart(imageFile, image, size_t(romSize))) return true;
+  if (image.size() < size_t(romSize)) return true;
   uint32_t sum = 0;
   for (int32_t i = 0; i < romSize; ++i) sum += uint8_t(image[size_t(i)]);
   *romSum = int32_t(sum % 65536);

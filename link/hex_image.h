@@ -18,6 +18,9 @@ inline constexpr const char* kHexFileName = "ZQOUT.HEX";
 inline constexpr const char* kImageFileName = "ZQVREM.$$$";
 inline constexpr const char* kUploadArchiveName = "UPFILE.ZIP";
 inline constexpr int32_t kMaxArchiveBytes = 32767;
+// The largest HEX file read: the linker's records for the whole code range it is given (128 KiB,
+// some 360 KB of text) many times over. A larger one is refused as one that cannot be read.
+inline constexpr std::size_t kLargestHexFile = std::size_t{16} << 20;
 
 enum class HexError { None, FormatError, ChecksumError };
 

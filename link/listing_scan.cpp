@@ -83,7 +83,7 @@ ListingCheck CheckCompileListing(const std::filesystem::path& folder, int plcMod
     return check;
   }
   std::string text;
-  if (!platform::ReadWholeFile(path, text)) {
+  if (!platform::ReadWholeFile(path, text, kLargestListing)) {
     show(t::kCaptionError, t::kOpenError.Pick(korean) + name);
     check.outcome = ListingOutcome::Unreadable;
     return check;

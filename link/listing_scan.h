@@ -3,6 +3,7 @@
 // line generated from a ladder cell (the line carries the cell's " ; __Pos cccc rrrr"
 // marker) and returns its cell with the assembler's lines for the build command to show.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "platform/message_box.h"
 
 namespace plclink {
+
+// The largest listing read. The core's listing of a full ladder takes a few KiB (the generated
+// files are not listed); the bound leaves room for a core that lists them with their code. A
+// larger one is refused as one that cannot be read.
+inline constexpr std::size_t kLargestListing = std::size_t{64} << 20;
 
 // "ZQCORE2.LST" for model codes above 9, else "ZQCORE3.LST".
 std::string ListingName(int plcModel);

@@ -1,5 +1,7 @@
 #include "platform/extended_attributes.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 
@@ -76,6 +78,15 @@ bool ReadExtendedAttributes(int fd, ExtendedAttributes& attributes) {
   return ReadAll([&](char* buffer, size_t size) { return flistxattr(fd, buffer, size); },
                  [&](const char* name, char* buffer, size_t size) { return fgetxattr(fd, name, buffer, size); },
                  attributes);
+}
+
+void CopyExtendedAttributes(int from, const std::string& fromName, int to, const std::string& toName) {
+  // The access list first (with the permission bits it holds), then the rest; each copies
+  // what it can and leaves the comparison to the caller.
+  const int saved = errno;
+  perm_copy_fd(fromName.c_str(), from, toName.c_str(), to, nullptr);
+  attr_copy_fd(fromName.c_str(), from, toName.c_str(), to, nullptr, nullptr);
+  errno = saved;
 }
 
 bool HasDefaultAccessList(int dir) { return fgetxattr(dir, "system.posix_acl_default", nullptr, 0) > 0; }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <exception>
 
 #include "platform/file_failure.h"
 
@@ -25,9 +27,10 @@ bool NotRegular(std::string* error, const std::filesystem::path& path, mode_t mo
   return false;
 }
 
-}  // namespace
-
-bool ReadFileStart(const std::filesystem::path& path, std::string& bytes, std::size_t limit, std::string* error) {
+// Reads at most `limit` bytes of `path`; with `refuseLarger`, a file larger than `limit` is
+// refused (EFBIG) before anything is read.
+bool Read(const std::filesystem::path& path, std::string& bytes, std::size_t limit, bool refuseLarger,
+          std::string* error) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return Fail(error, "cannot open " + path.string());
   if (!S_ISREG(st.st_mode)) return NotRegular(error, path, st.st_mode);
@@ -41,8 +44,19 @@ bool ReadFileStart(const std::filesystem::path& path, std::string& bytes, std::s
   };
   if (fstat(fd, &st) != 0) return refuse(Fail(error, "cannot read " + path.string()));
   if (!S_ISREG(st.st_mode)) return refuse(NotRegular(error, path, st.st_mode));
-  const std::size_t size = std::min(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), limit);
-  bytes.assign(size, '\0');
+  const auto whole = static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0));
+  if (refuseLarger && whole > limit) {
+    errno = EFBIG;
+    return refuse(Fail(error, "cannot read " + path.string()));
+  }
+  const auto size = static_cast<std::size_t>(std::min<std::uintmax_t>(whole, limit));
+  // A size that memory cannot hold fails the read; it never ends the process.
+  try {
+    bytes.assign(size, '\0');
+  } catch (const std::exception&) {  // std::bad_alloc, std::length_error
+    errno = ENOMEM;
+    return refuse(Fail(error, "cannot read " + path.string()));
+  }
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = read(fd, bytes.data() + done, size - done);
@@ -58,8 +72,18 @@ bool ReadFileStart(const std::filesystem::path& path, std::string& bytes, std::s
   return true;
 }
 
+}  // namespace
+
+bool ReadFileStart(const std::filesystem::path& path, std::string& bytes, std::size_t limit, std::string* error) {
+  return Read(path, bytes, limit, false, error);
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error) {
-  return ReadFileStart(path, bytes, static_cast<std::size_t>(-1), error);
+  return Read(path, bytes, static_cast<std::size_t>(-1), false, error);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::size_t largest, std::string* error) {
+  return Read(path, bytes, largest, true, error);
 }
 
 }  // namespace platform

@@ -194,8 +194,8 @@ bool ReadFromStart(int fd, std::string& bytes) {
 // Writes `bytes` into the existing regular file `target` itself: for when its folder refuses
 // the temporary (a shared folder of mode 555, a sticky folder that keeps others from
 // replacing the file) while the file may be written, for a file with more than one name (hard
-// links), which a new file would split from its other names, and for one whose extended
-// attributes (an access list, a label, the user's own) a new file would not carry. The file
+// links), which a new file would split from its other names, and for one whose owner, group or
+// extended attributes (an access list, a label, the user's own) a new file cannot be given. The file
 // keeps its inode, owner, mode and attributes. The old bytes that the new ones cover are read
 // first; room beyond the old end is reserved where the filesystem can (fallocate, which leaves
 // the length as it is); the new bytes are written over the old ones without cutting anything
@@ -357,18 +357,31 @@ bool WriteAndRename(const std::filesystem::path& target, std::string_view bytes,
       return abandon("cannot create " + (folder / temp).string());
     }
   }
-  // Keep the owner, group and permissions an existing target had: the owner and group where
-  // the saver may give them (root saving a user's program), else the group alone, else the
-  // file is the saver's, which is no failure. The mode comes after them, since a change of
-  // owner clears the set-id bits; then the attributes must be the old file's, or the old file
-  // takes the bytes.
+  // Give the replacement what the existing target had: its owner and group (where the saver
+  // may give them: root saving a user's program, a user keeping a group they belong to), then
+  // its mode, since a change of owner clears the set-id bits, then its access list and other
+  // extended attributes. Where it does not come out with all of them, the old file takes the
+  // bytes: the owner, group, mode and attributes stay theirs, never the saver's or the
+  // folder's.
   if (replacing) {
     if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-      // kept as the saver's
+      // the comparison below finds what was not given
     }
     if (fchmod(fd, st.st_mode & 07777) != 0) return abandon("cannot set the mode of " + target.string());
     ExtendedAttributes carried;
-    if (!ReadExtendedAttributes(fd, carried) || carried != kept) {
+    bool same = ReadExtendedAttributes(fd, carried) && carried == kept;
+    if (!same) {
+      const int old = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat opened {};
+      if (old >= 0 && fstat(old, &opened) == 0 && S_ISREG(opened.st_mode) && SameFile(opened, st)) {
+        CopyExtendedAttributes(old, target.string(), fd, (folder / temp).string());
+        same = ReadExtendedAttributes(fd, carried) && carried == kept;
+      }
+      if (old >= 0) close(old);
+    }
+    struct stat made {};
+    if (!same || fstat(fd, &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid ||
+        (made.st_mode & 07777) != (st.st_mode & 07777)) {
       discard();
       return WriteInPlace(target, bytes, flush, 0, std::string(), error);
     }

@@ -24,7 +24,7 @@ std::string MnemonicText(const std::filesystem::path& folder, const std::string&
   std::error_code ec;
   if (!std::filesystem::is_regular_file(folder / name, ec)) return {};
   std::string bytes;
-  if (!platform::ReadWholeFile(folder / name, bytes)) return {};
+  if (!platform::ReadWholeFile(folder / name, bytes, kLargestMnemonicFile)) return {};
   return platform::AnsiToUtf8Lossy(bytes);
 }
 

@@ -2,6 +2,7 @@
 // The mnemonic view: a read-only look at the files a build leaves in the studio's folder
 // (the translator's output, the assembler listing and the core source of the model).
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,8 +21,12 @@ std::string MnemonicFileOf(MnemonicKey key, int plcModel);
 // current file path starts with "Untitled".
 bool MnemonicKeysIgnored(const std::string& curFilePath);
 
+// The largest file the view shows: as large as the largest listing a build reads. The
+// translator's output of a full ladder takes a few MB at most.
+constexpr std::size_t kLargestMnemonicFile = std::size_t{64} << 20;
+
 // The text of folder/name for the view (CP949 turned into UTF-8); empty when the file is
-// missing or unreadable.
+// missing, unreadable or larger than kLargestMnemonicFile.
 std::string MnemonicText(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace shell

@@ -77,7 +77,7 @@ std::vector<Line> SplitLines(const std::string& bytes) {
 
 std::vector<Line> ReadLines(const std::filesystem::path& path) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) return {};
+  if (!platform::ReadWholeFile(path, bytes, kLargestSettingsFile)) return {};
   return SplitLines(bytes);
 }
 
@@ -146,7 +146,8 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     return false;
   std::string existing;
   std::error_code ec;
-  if (std::filesystem::exists(path_, ec) && !platform::ReadWholeFile(path_, existing)) return false;
+  if (std::filesystem::exists(path_, ec) && !platform::ReadWholeFile(path_, existing, kLargestSettingsFile))
+    return false;
   std::vector<Line> lines = SplitLines(existing);
   // The file's own line end for new lines.
   std::string eol = "\n";
@@ -200,6 +201,7 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
   }
   std::string out;
   for (const Line& line : lines) out += line.raw + line.ending;
+  if (out.size() > kLargestSettingsFile) return false;  // it could not be read back
   if (!path_.parent_path().empty()) std::filesystem::create_directories(path_.parent_path(), ec);
   return platform::WriteFileAtomically(path_, out);
 }

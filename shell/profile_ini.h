@@ -7,14 +7,23 @@
 // read returns the value with blanks trimmed (the default when missing). A write replaces
 // one key (creating the section and the key as needed), keeps every other line of the file
 // as it was and replaces the file atomically. Nothing is cached: each call reads the file.
+// A file larger than kLargestSettingsFile reads as missing and is never written.
 // Lines starting with ";" or "#" are comments; the first of duplicate keys wins.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace shell {
+
+// The largest settings file read or written. The studio's own keys take a few hundred bytes,
+// and the recent files and serial devices, of at most 4,096 bytes each, some 37 KiB at the
+// very most; the rest leaves room for lines a user adds. A larger file is not read (every key
+// reads as its default) and never written (which would cut it down to what was read), and a
+// write that would make the file larger fails.
+constexpr std::size_t kLargestSettingsFile = std::size_t{256} << 10;
 
 class ProfileFile {
  public:

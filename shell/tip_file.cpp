@@ -34,7 +34,7 @@ TipTexts ParseTipFile(std::string_view bytes) {
 bool LoadTipFile(const std::filesystem::path& folder, TipTexts& tips, platform::MessageSink& messages,
                  bool koreanMenu) {
   std::string bytes;
-  if (!platform::ReadWholeFile(folder / kTipFileName, bytes)) {
+  if (!platform::ReadWholeFile(folder / kTipFileName, bytes, kLargestTipFile)) {
     platform::Message m;
     m.caption = "Korvane Studio Error !";
     m.text = platform::Pick(koreanMenu, "Tip Text File Open Error !!!", "팁 파일을 열 수 없습니다 !!!");

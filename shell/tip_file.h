@@ -4,6 +4,7 @@
 // shown.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace shell {
 
 constexpr int kMaxTips = 31;
 constexpr const char* kTipFileName = "tip.txt";
+// The largest tip file read: fifty times the shipped one, some 2 KiB for each of the 31 tips. A
+// larger one is refused as one that cannot be opened.
+constexpr std::size_t kLargestTipFile = std::size_t{64} << 10;
 
 struct TipTexts {
   // Each line of a tip followed by CR LF CR LF, so the lines show with an empty line between

@@ -1,6 +1,7 @@
 #include "compiler/watch_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "platform/message_box.h"
+#include "platform/tests/hang_guard_support.h"
 
 using namespace compiler;
 namespace fs = std::filesystem;
@@ -204,4 +206,41 @@ TEST(WatchFileFuzz, DamagedFilesAreRefusedOrReadWithoutHarm) {
       ASSERT_TRUE(DecodeWatchFile(EncodeWatchFile(list), again));
     }
   }
+}
+
+// The largest watch file there can be (31 entries whose labels have 32,767 double-byte
+// characters) is read; a larger one, a sparse file of 64 GiB beside the program included, is
+// refused at once with the open error, without being read, and the watch list stays as it was.
+TEST(WatchFileCommands, AFileLargerThanAnyWatchListIsRefusedAtOnce) {
+  std::string pattern = (fs::temp_directory_path() / "zqv-watch-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  const std::string program = (dir / "prog.qsl").string(), wch = (dir / "prog.wch").string();
+  WatchList largest;
+  largest.WatchCount = kWatchSlots;
+  std::string label;
+  for (int i = 0; i < 32767; ++i) label += "\xB0\xA1";
+  for (auto& name : largest.WatchName) name = label;
+  const std::string bytes = EncodeWatchFile(largest);
+  ASSERT_TRUE(platform::WriteFileAtomically(wch, bytes));
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        platform::RecordingMessageSink sink;
+        auto studio = std::make_unique<Studio>();
+        studio->messages = &sink;
+        CHILD_CHECK(LoadWatchFile(*studio, program));
+        CHILD_CHECK(studio->watch.WatchCount == kWatchSlots && studio->watch.WatchName[30] == label);
+        studio->watch = SampleList();
+        for (const off_t size : {static_cast<off_t>(bytes.size() + 1), off_t{64} << 30}) {
+          CHILD_CHECK(truncate(wch.c_str(), size) == 0);
+          CHILD_CHECK(!LoadWatchFile(*studio, program));
+          CHILD_CHECK(sink.shown.size() == 1 && sink.shown.back().text == "File Open Error :" + wch);
+          CHILD_CHECK(studio->watch.WatchCount == 3 && studio->watch.WatchName[0] == SampleList().WatchName[0]);
+          sink.shown.clear();
+        }
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
+  fs::remove_all(dir);
 }

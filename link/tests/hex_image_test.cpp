@@ -1,11 +1,13 @@
 #include "link/hex_image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 
 #include "build_test_support.h"
 #include "platform/status_port.h"
+#include "platform/tests/hang_guard_support.h"
 
 using namespace plclink;
 using build_test::ReadFile;
@@ -180,6 +182,41 @@ TEST(ReadHexFile, FailuresAreShownAndLeaveNoImageSize) {
   WriteFile(f.folder / kUploadArchiveName, std::string(32767, 'a'));
   EXPECT_FALSE(ReadHexFile(*f.studio, f.folder));
   EXPECT_EQ(f.studio->build.RomSize, 16 + 32767 + 1);
+}
+
+// A HEX file or an archive far larger than a build makes, a sparse one of 64 GiB included, is
+// refused at once with its own message, without being read; a huge image is summed as far as
+// the program goes.
+TEST(ReadHexFile, FilesLargerThanABuildMakesAreRefusedUnread) {
+  StudioFixture f;
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        const std::string hex = (f.folder / kHexFileName).string(), zip = (f.folder / kUploadArchiveName).string();
+        for (const off_t size : {static_cast<off_t>(kLargestHexFile + 1), off_t{64} << 30}) {
+          WriteFile(hex, HexOf(16));
+          CHILD_CHECK(truncate(hex.c_str(), size) == 0);
+          f.studio->doc.Setup.UploadFlag = false;
+          CHILD_CHECK(ReadHexFile(*f.studio, f.folder));
+          CHILD_CHECK(f.sink.shown.size() == 1 && f.sink.shown[0].text == "Assemble Code Error : ZQOUT.HEX");
+          f.sink.shown.clear();
+        }
+        WriteFile(hex, HexOf(16));
+        WriteFile(zip, "PK");
+        CHILD_CHECK(truncate(zip.c_str(), off_t{64} << 30) == 0);
+        f.studio->doc.Setup.UploadFlag = true;
+        CHILD_CHECK(ReadHexFile(*f.studio, f.folder));
+        CHILD_CHECK(f.sink.shown.size() == 1 &&
+                    f.sink.shown[0].text == "Source archive is larger than 32767 bytes : UPFILE.ZIP");
+        const std::string image = (f.folder / kImageFileName).string();
+        WriteFile(image, std::string("\x01\x02\x03", 3));
+        CHILD_CHECK(truncate(image.c_str(), off_t{64} << 30) == 0);
+        f.studio->build.RomSize = 3;
+        CHILD_CHECK(!SumRomImage(f.studio->build, f.folder) && f.studio->build.RomSum == 6);
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
 }
 
 TEST(ReadHexFile, KoreanTwinsAndTheSizeText) {

@@ -1,10 +1,12 @@
 #include "link/listing_scan.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 
 #include "build_test_support.h"
+#include "platform/tests/hang_guard_support.h"
 
 using namespace plclink;
 using build_test::StudioFixture;
@@ -116,6 +118,23 @@ TEST(CheckCompileListing, MissingCleanAndUnreadableListings) {
   EXPECT_EQ(check.outcome, ListingOutcome::Unreadable);
   EXPECT_TRUE(check.Failed());
   EXPECT_EQ(f.sink.shown.back().text, "Open Error:ZQCORE3.LST");
+  // A listing far larger than a build leaves, a sparse one of 64 GiB included, is refused as
+  // unreadable at once, without being read.
+  std::filesystem::remove(f.folder / "ZQCORE3.LST");
+  WriteFile(f.folder / "ZQCORE3.LST", kEcho);
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        for (const off_t size : {static_cast<off_t>(kLargestListing + 1), off_t{64} << 30}) {
+          CHILD_CHECK(truncate((f.folder / "ZQCORE3.LST").c_str(), size) == 0);
+          const ListingCheck large = CheckCompileListing(f.folder, 2, false, &f.sink);
+          CHILD_CHECK(large.outcome == ListingOutcome::Unreadable);
+          CHILD_CHECK(f.sink.shown.back().text == "Open Error:ZQCORE3.LST");
+        }
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
   EXPECT_EQ(ListingName(9), "ZQCORE3.LST");
   EXPECT_EQ(ListingName(10), "ZQCORE2.LST");
 }

@@ -7,11 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/tests/hang_guard_support.h"
 
@@ -116,4 +119,94 @@ TEST(FileRead, AFileIsReadNoFurtherThanItsSize) {
   EXPECT_EQ(bytes, text.substr(0, 10));
   ASSERT_TRUE(ReadFileStart(file, bytes, 1000));
   EXPECT_EQ(bytes, text);
+}
+
+// A reader that knows how large a file of its kind can be reads one of that size whole and
+// refuses a larger one with EFBIG before reading or holding any of it: a sparse file of 64 GiB
+// is refused at once, and the bytes the caller had stay as they were.
+TEST(FileRead, AFileLargerThanItsKindCanBeIsRefusedUnread) {
+  TempDir dir;
+  const fs::path file = dir.path / "f.wch", huge = dir.path / "huge.wch";
+  const std::string text(1000, 'w');
+  {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fd, text.data(), text.size()), 1000);
+    close(fd);
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(file, bytes, 1000));
+  EXPECT_EQ(bytes, text);
+  bytes = "old";
+  std::string error;
+  errno = 0;
+  EXPECT_FALSE(ReadWholeFile(file, bytes, 999, &error));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(bytes, "old");
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+
+  {
+    const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{64} << 30), 0);
+    close(fd);
+  }
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        std::string read = "old";
+        CHILD_CHECK(!ReadWholeFile(huge, read, std::size_t{1} << 20) && errno == EFBIG && read == "old");
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
+}
+
+// A name that is swapped between a regular file and a FIFO while a reader reads it again and
+// again: the look before the open may see the file and the open meet the FIFO. Each read
+// then gives the file's bytes or refuses the name as no regular file; none waits for a FIFO's
+// writer, and none reads the FIFO as an empty file.
+TEST(FileRead, ANameSwappedWithAFifoWhileItIsReadNeverHangsOrReadsEmpty) {
+  TempDir dir;
+  const fs::path name = dir.path / "prog.wch", file = dir.path / "file", fifo = dir.path / "fifo";
+  const std::string text = "WATCH200 the file's bytes";
+  {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(link(file.c_str(), name.c_str()), 0);
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        std::atomic<bool> done{false};
+        // Gives the name to the FIFO and back to the file, by renames of fresh links, until
+        // the reader is done (or, when a read hangs, until the guard ends the child).
+        std::thread swapper([&] {
+          const fs::path fileLink = dir.path / "file.link", fifoLink = dir.path / "fifo.link";
+          while (!done) {
+            if (link(fifo.c_str(), fifoLink.c_str()) == 0) rename(fifoLink.c_str(), name.c_str());
+            if (link(file.c_str(), fileLink.c_str()) == 0) rename(fileLink.c_str(), name.c_str());
+          }
+        });
+        int wrong = 0, read = 0, refused = 0;
+        for (int i = 0; i < 200000; ++i) {
+          std::string bytes;
+          if (ReadWholeFile(name, bytes)) {
+            ++read;
+            if (bytes != text) ++wrong;
+          } else if (errno == EINVAL) {
+            ++refused;
+          } else {
+            ++wrong;
+          }
+        }
+        done = true;
+        swapper.join();
+        if (wrong != 0) std::fprintf(stderr, "%d reads, %d refusals, %d wrong\n", read, refused, wrong);
+        CHILD_CHECK(wrong == 0);
+        return 0;
+      },
+      &overran, std::chrono::seconds(60));
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
 }

@@ -774,8 +774,42 @@ TEST(FileWrite, AReplacedFileKeepsItsOwnerGroupAndMode) {
   });
   EXPECT_TRUE(ordinary_user::EndedWell(status)) << Ending(status);
   EXPECT_EQ(Read(shared), "the user's now");
+  EXPECT_EQ(StatOf(shared).st_uid, 0u);
+  EXPECT_EQ(StatOf(shared).st_gid, 0u);
   EXPECT_EQ(StatOf(shared).st_mode & 07777, 0666u);
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"prog.qsl", "shared.qsl"}));
+  fs::remove_all(dir);
+}
+
+// A user's program that belongs to a group the user is not in, in a set-group-id folder of yet
+// another group: a new file would take the folder's group, and the user may not give it the
+// program's. The program keeps its group (the folder's group gains no access to it), its owner
+// and its mode: the bytes go into the file itself.
+TEST(FileWrite, AFileKeepsAGroupItsSaverIsNotIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  const fs::path dir = TempFolder("fw23");
+  ASSERT_EQ(chown(dir.c_str(), ordinary_user::kId, 100), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
+  const fs::path program = dir / "prog.qsl";
+  std::ofstream(program) << "old";
+  ASSERT_EQ(chown(program.c_str(), ordinary_user::kId, 0), 0);
+  ASSERT_EQ(chmod(program.c_str(), 0640), 0);
+  const ino_t inode = StatOf(program).st_ino;
+  const int status = ordinary_user::Run([&] {
+    int round = 0;
+    for (Writer save : kWriters) {
+      const std::string bytes = "saved by its owner " + std::to_string(++round);
+      CHILD_CHECK(save(program, bytes, nullptr));
+      CHILD_CHECK(Read(program) == bytes);
+      const struct stat st = StatOf(program);
+      CHILD_CHECK(st.st_ino == inode && st.st_uid == ordinary_user::kId && st.st_gid == 0);
+      CHILD_CHECK((st.st_mode & 07777) == 0640);
+    }
+    return 0;
+  });
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << Ending(status);
+  EXPECT_EQ(StatOf(program).st_gid, 0u);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"prog.qsl"});
   fs::remove_all(dir);
 }
 
@@ -960,6 +994,37 @@ TEST(FileWrite, AProgramKeepsItsAccessListAndAttributes) {
   fs::remove_all(top);
 }
 
+// A program with an access list (naming another user) and an attribute of its own, saved by its
+// owner, is replaced whole by a rename, as every other program is: a save killed half way
+// leaves the old file or the new one, never a mix. The new file carries the list, the
+// attribute, the owner, the group and the mode.
+TEST(FileWrite, AProgramWithAnAccessListIsStillReplacedWhole) {
+  const fs::path dir = TempFolder("fw24");
+  const fs::path program = dir / "prog.qsl";
+  std::ofstream(program) << "old";
+  ASSERT_TRUE(ShareProgram(program));
+  ASSERT_EQ(setxattr(program.c_str(), "user.empty", "", 0, 0), 0);
+  const struct stat before = StatOf(program);
+  int round = 0;
+  for (Writer save : kWriters) {
+    const ino_t inode = StatOf(program).st_ino;
+    const std::string bytes = "saved " + std::to_string(++round);
+    std::string error;
+    ASSERT_TRUE(save(program, bytes, &error)) << error;
+    EXPECT_EQ(Read(program), bytes);
+    const struct stat after = StatOf(program);
+    EXPECT_NE(after.st_ino, inode) << "written in place, not replaced";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(AccessList(program), kSharedProgram);
+    EXPECT_EQ(Attribute(program, "user.note"), "pump");
+    EXPECT_EQ(Attribute(program, "user.empty"), "");
+  }
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"prog.qsl"});
+  fs::remove_all(dir);
+}
+
 // In a folder whose default access list names a user, a new file gets what the folder gives
 // every new file (what open with mode 0666 makes there: the list, its mask not cut by the
 // umask), while a file without a list of its own gets none from a save: the named user gains
@@ -983,8 +1048,10 @@ TEST(FileWrite, AFolderWithADefaultAccessListGivesItToNewFilesOnly) {
     ASSERT_TRUE(save(fresh, "new", &error)) << error;
     EXPECT_EQ(AccessList(fresh), AccessList(given));
     EXPECT_EQ(StatOf(fresh).st_mode & 07777, StatOf(given).st_mode & 07777);
+    const ino_t plainInode = StatOf(plain).st_ino;
     ASSERT_TRUE(save(plain, "saved", &error)) << error;
     EXPECT_EQ(AccessList(plain), "user::rw-,group::r--,other::---");
+    EXPECT_NE(StatOf(plain).st_ino, plainInode) << "written in place, not replaced";
     ASSERT_TRUE(save(inherited, "saved", &error)) << error;
     EXPECT_EQ(AccessList(inherited), inheritedList);
   }

@@ -1,9 +1,12 @@
 #include "shell/profile_ini.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 
+#include "platform/file_read.h"
+#include "platform/tests/hang_guard_support.h"
 #include "shell/tests/shell_test_support.h"
 
 using namespace shell;
@@ -135,4 +138,37 @@ TEST(ProfileFile, RandomFilesReadAndWriteSafely) {
       EXPECT_EQ(ini.ReadString("A", "key", "<none>"), before) << round;
     }
   }
+}
+
+// A settings file as large as one may be is read and written. One byte larger, or a sparse file
+// of 100 GiB, it reads as missing (every key its default) at once, and it is never written: a
+// key written then fails and the file keeps its size and bytes. A write that would make a file
+// larger than that fails as well and leaves it as it was.
+TEST(ProfileFile, AFileLargerThanASettingsFileCanBeIsNeitherReadNorWritten) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "ZQVSTUDIO.INI";
+  std::string bytes = "[Setup]\nCunit=90\n;";
+  bytes.resize(kLargestSettingsFile, 'x');
+  WriteFile(path, bytes);
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        ProfileFile ini(path);
+        CHILD_CHECK(ini.ReadInt("Setup", "Cunit", 80) == 90);
+        CHILD_CHECK(ini.WriteString("Setup", "Cunit", "91") && ini.ReadInt("Setup", "Cunit", 80) == 91);
+        CHILD_CHECK(!ini.WriteString("Setup", "Cunit", "100"));
+        bytes[15] = '1';
+        CHILD_CHECK(ReadFile(path) == bytes);
+        for (const off_t size : {static_cast<off_t>(kLargestSettingsFile + 1), off_t{100} << 30}) {
+          CHILD_CHECK(truncate(path.c_str(), size) == 0);
+          CHILD_CHECK(ini.ReadInt("Setup", "Cunit", 80) == 80 && !ini.HasKey("Setup", "Cunit"));
+          CHILD_CHECK(!ini.WriteString("Setup", "Cunit", "95"));
+          std::string start;
+          CHILD_CHECK(platform::ReadFileStart(path, start, 64) && start == bytes.substr(0, 64));
+          CHILD_CHECK(std::filesystem::file_size(path) == static_cast<std::uintmax_t>(size));
+        }
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
 }

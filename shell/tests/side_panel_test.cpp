@@ -1,7 +1,9 @@
 #include "shell/side_panel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/tests/hang_guard_support.h"
 #include "shell/mnemonic.h"
 #include "shell/options.h"
 #include "shell/toolbar.h"
@@ -47,7 +49,7 @@ TEST(Mnemonic, FilesByKeyAndModel) {
   EXPECT_FALSE(MnemonicKeysIgnored("Untitle"));
 }
 
-TEST(Mnemonic, TextIsCp949AndAMissingFileIsEmpty) {
+TEST(Mnemonic, TextIsCp949AndAMissingOrOversizedFileIsEmpty) {
   auto dir = std::filesystem::temp_directory_path() / ("mnemonic_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   { std::ofstream(dir / "ZQCORE3.LST", std::ios::binary) << "; \xB0\xA1\r\nLDI\r\n"; }
@@ -55,6 +57,18 @@ TEST(Mnemonic, TextIsCp949AndAMissingFileIsEmpty) {
   EXPECT_EQ(MnemonicText(dir, "QS2OUT.$$$"), "");
   std::filesystem::create_directories(dir / "ZQCORE2.LST");  // a folder is no file
   EXPECT_EQ(MnemonicText(dir, "ZQCORE2.LST"), "");
+  // A file larger than the view shows, a sparse one of 64 GiB included, shows nothing, at once.
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        for (const off_t size : {static_cast<off_t>(kLargestMnemonicFile + 1), off_t{64} << 30}) {
+          CHILD_CHECK(truncate((dir / "ZQCORE3.LST").c_str(), size) == 0);
+          CHILD_CHECK(MnemonicText(dir, "ZQCORE3.LST").empty());
+        }
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
   std::filesystem::remove_all(dir);
 }
 

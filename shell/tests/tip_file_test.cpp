@@ -1,10 +1,13 @@
 #include "shell/tip_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include "platform/tests/hang_guard_support.h"
 
 namespace shell {
 namespace {
@@ -107,6 +110,37 @@ TEST(TipFile, RandomInputKeepsTheLimits) {
     for (int i = t.TipCount + 1; i < kMaxTips; ++i) ASSERT_TRUE(t.TipText[i].empty());
     ParseTipFile(std::string_view(file).substr(0, file.size() / 2));
   }
+}
+
+// The tip file is read up to many times the shipped one's size; a larger one, a sparse file of
+// 64 GiB included, gets the open error at once and the old tips stay.
+TEST(TipFile, AFileFarLargerThanTheShippedOneIsRefusedAtOnce) {
+  EXPECT_LE(std::filesystem::file_size(std::filesystem::path(ZQV_BUILD_SOURCE_DIR) / "runtime" / "tip.txt") * 16,
+            kLargestTipFile);
+  const auto dir = std::filesystem::temp_directory_path() / ("tips_large_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string bytes = "large\r\n";
+  bytes.resize(kLargestTipFile, '-');
+  { std::ofstream(dir / "tip.txt", std::ios::binary) << bytes; }
+  std::string overran;
+  const int status = hang_guard::RunInChild(
+      [&] {
+        TipTexts tips = ParseTipFile("old\n");
+        platform::RecordingMessageSink sink;
+        CHILD_CHECK(!LoadTipFile(dir, tips, sink, false) && tips.TipText[0] == "large\r\n\r\n" && sink.shown.empty());
+        tips = ParseTipFile("old\n");
+        for (const off_t size : {static_cast<off_t>(kLargestTipFile + 1), off_t{64} << 30}) {
+          CHILD_CHECK(truncate((dir / "tip.txt").c_str(), size) == 0);
+          CHILD_CHECK(LoadTipFile(dir, tips, sink, false));
+          CHILD_CHECK(sink.shown.size() == 1 && sink.shown.back().text == "Tip Text File Open Error !!!");
+          CHILD_CHECK(tips.TipText[0] == "old\r\n\r\n");
+          sink.shown.clear();
+        }
+        return 0;
+      },
+      &overran);
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

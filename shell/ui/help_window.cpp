@@ -24,7 +24,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
 
 bool HelpWindow::Load(const std::filesystem::path& guide) {
   std::string text;
-  if (!platform::ReadWholeFile(guide, text)) return false;
+  if (!platform::ReadWholeFile(guide, text, kLargestUserGuide)) return false;
   browser_->setSearchPaths({QString::fromStdString(guide.parent_path().string())});
   browser_->setMarkdown(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   return true;

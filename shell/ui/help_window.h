@@ -3,6 +3,7 @@
 // document in a window of the studio.
 
 #include <QDialog>
+#include <cstddef>
 #include <filesystem>
 
 #include "platform/message_box.h"
@@ -13,6 +14,9 @@ namespace shell {
 
 // The guide's file name in the studio's folder.
 inline constexpr const char* kUserGuideFile = "user-guide.md";
+// The largest guide shown: some thirty times the shipped one. A larger file is refused as one
+// that cannot be opened.
+inline constexpr std::size_t kLargestUserGuide = std::size_t{1} << 20;
 
 class HelpWindow : public QDialog {
   Q_OBJECT

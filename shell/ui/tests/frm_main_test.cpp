@@ -170,6 +170,18 @@ TEST_F(WindowTest, HelpShowsTheUserGuide) {
   EXPECT_EQ(sink.shown[1].text, "Help File Open Error : " + guide.string());
   EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr);
   std::filesystem::remove(guide);
+  // A guide far larger than the shipped one, a sparse file of 64 GiB included, is refused at
+  // once, without being read.
+  EXPECT_LE(std::filesystem::file_size(std::filesystem::path(ZQV_BUILD_SOURCE_DIR) / "docs" / "user-guide.md") * 16,
+            kLargestUserGuide);
+  for (const off_t size : {static_cast<off_t>(kLargestUserGuide + 1), off_t{64} << 30}) {
+    WriteFile(guide, "# A guide\n");
+    ASSERT_EQ(truncate(guide.c_str(), size), 0);
+    window->Commands().mnuHelp->trigger();
+    EXPECT_EQ(sink.shown.back().text, "Help File Open Error : " + guide.string());
+    EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr);
+  }
+  ASSERT_EQ(sink.shown.size(), 4u);
 
   WriteFile(std::filesystem::path(dir.path) / "user-guide.md", "# The guide\n\nPress **F3** for a contact.\n");
   window->Commands().mnuHelp->trigger();
