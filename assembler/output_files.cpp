@@ -155,7 +155,7 @@ void failed_write(Assembly& run, std::FILE* file, const std::string& name, int e
 
 void note_output_failure(Assembly& run, const std::string& name, int error, std::FILE* file) {
   OutputState& s = output_state(run);
-  if (output_failed(run, name)) return;
+  if (output_not_written_whole(run, name)) return;
   s.failed.push_back(name);
   s.stops = true;
   // A stream in error without errno telling why.
@@ -190,9 +190,9 @@ bool flush_output_noted(Assembly& run, std::FILE* file, const std::string& name)
   return false;
 }
 
-bool output_failed(Assembly& run) { return output_state(run).stops; }
+bool run_stops_for_outputs(Assembly& run) { return output_state(run).stops; }
 
-bool output_failed(Assembly& run, const std::string& name) {
+bool output_not_written_whole(Assembly& run, const std::string& name) {
   const std::vector<std::string>& failed = output_state(run).failed;
   return std::find(failed.begin(), failed.end(), name) != failed.end();
 }

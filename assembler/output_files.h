@@ -98,10 +98,11 @@ void flush_output(Assembly& run, std::FILE* file, const std::string& name);
 void note_output_failure(Assembly& run, const std::string& name, int error, std::FILE* file = nullptr);
 // Flushes an output file and notes a failure; false when it failed.
 bool flush_output_noted(Assembly& run, std::FILE* file, const std::string& name);
-// Whether an output failure (or clash) was noted in this run.
-bool output_failed(Assembly& run);
-// Whether a failure of the output file `name` was noted: it was not written whole.
-bool output_failed(Assembly& run, const std::string& name);
+// Whether the run stops for its outputs: a failure of one, or a clash, was noted.
+bool run_stops_for_outputs(Assembly& run);
+// Whether a failure of the output file `name` was noted: it was not written whole (and is not
+// put in place).
+bool output_not_written_whole(Assembly& run, const std::string& name);
 // An output found at the end to be a file the run read: told ("Try to overwrite file") and
 // counted like a failure, so the run stops once the files are closed.
 void note_output_clash(Assembly& run, const std::string& name);

@@ -489,10 +489,11 @@ void close_all_files(Assembly& run) {
   int list_error = 0, object_error = 0;
   {
     TerminationSignalHold hold;
-    list_error = settle_output(f.list, f.list_place, !f.list_place.clashed && !output_failed(run, list_name));
+    list_error =
+        settle_output(f.list, f.list_place, !f.list_place.clashed && !output_not_written_whole(run, list_name));
     object_error = settle_output(f.object, f.object_place,
                                  !f.object_place.clashed && diagnostic_counts(run).run_errors == 0 &&
-                                     !output_failed(run) && list_error == 0);
+                                     !run_stops_for_outputs(run) && list_error == 0);
   }
   if (list_error != 0) note_output_failure(run, list_name, list_error);
   if (object_error != 0) note_output_failure(run, f.object_name, object_error);
