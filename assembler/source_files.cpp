@@ -503,6 +503,13 @@ void close_all_files(Assembly& run) {
   stop_after_output_failure(run);
 }
 
+bool listing_written_whole(Assembly& run) {
+  StandardFiles& f = files(run).files;
+  if (!f.list) return false;
+  flush_output_noted(run, f.list, f.list_name);
+  return !output_not_written_whole(run, f.list_name);
+}
+
 void abandon_outputs(StandardFiles& files, bool keep_listing) {
   if (keep_listing && files.list && !files.list_place.clashed) put_output_in_place(files.list_place, fileno(files.list));
   remove_output_temporary(files.list_place);

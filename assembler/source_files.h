@@ -126,6 +126,9 @@ const std::vector<std::string>& include_prefixes(Assembly& run);
 // written whole, the object only when the run counted no error and no output failed. A
 // temporary not put in place is removed.
 void close_all_files(Assembly& run);
+// For the fault handler: flushes the listing (a failure is noted and told) and tells whether it
+// was written whole, by the record the closing of the files goes by. False without a listing.
+bool listing_written_whole(Assembly& run);
 // For a signal handler that ends the process: removes the temporaries, after putting the
 // listing in place when `keep_listing` (its bytes flushed already, all of them). Only system
 // calls.
