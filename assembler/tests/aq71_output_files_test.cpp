@@ -405,16 +405,6 @@ TEST_F(OutputsAtTheEnd, PuttingAnOutputInPlaceThatFailsIsAFatalStop) {
   EXPECT_TRUE(fs::is_directory("t.lst"));
 }
 
-// From now on every file this process writes is limited to `bytes`, and a write beyond that
-// fails with EFBIG, as on a full disk (SIGXFSZ ignored, as aq71 ignores it).
-void limit_file_size(rlim_t bytes) {
-  ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit {};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = bytes;
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
-}
-
 // The wait status of a child that runs `body` and exits with what it returns.
 int in_child(const std::function<int()>& body) {
   const pid_t pid = ::fork();
@@ -455,7 +445,8 @@ TEST_F(OutputsAtTheEnd, ACopyThatCannotBeCompletedLeavesTheEarlierFile) {
     place.road = aq71::OutputRoad::copied;
     place.target = (fs::current_path() / "keep.lst").string();
     const int status = in_child([&] {
-      limit_file_size(c.limit);
+      ::signal(SIGXFSZ, SIG_IGN);  // as aq71 ignores it: a write beyond the limit fails with EFBIG
+      file_size_limit(c.limit)();
       errno = 0;
       if (aq71::put_output_in_place(place, fileno(temporary))) return 0;
       return errno == EFBIG ? 1 : 2;
@@ -488,7 +479,8 @@ TEST_F(OutputsAtTheEnd, ACopyThatCannotBeCompletedLeavesTheEarlierFile) {
     if (files.list_place.road != aq71::OutputRoad::copied) return 11;
     aq71::write_output(test_run(), files.list, files.list_name, std::string(30000, 'n'));
     aq71::flush_output(test_run(), files.list, files.list_name);
-    limit_file_size(25000);
+    ::signal(SIGXFSZ, SIG_IGN);
+    file_size_limit(25000)();
     try {
       aq71::close_all_files(test_run());
     } catch (const aq71::FatalStop&) {
