@@ -287,6 +287,13 @@ class Driver {
     if (end > cur.end) cur.end = end;
   }
 
+  // Bytes that take room in the segment: code, storage, and the fill of an alignment (an
+  // alignment without fill leaves a gap to the linker).
+  static bool places_bytes(const Statement& st) {
+    return st.kind == StatementKind::Instruction || st.kind == StatementKind::Storage ||
+           (st.kind == StatementKind::Alignment && !st.data().items.empty());
+  }
+
   static std::uint32_t byte_count(std::uint64_t bytes) {
     return static_cast<std::uint32_t>(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes);
   }
@@ -483,8 +490,7 @@ class Driver {
         if (st.label() && st.label_counted) set_label_value(st.label(), st, place, all_known, unknown);
         // "$" of an ORG or ASEG line was placed before its location.
         if (!location_of(st)) set_location_labels(st, si, seg.absolute(), static_cast<std::uint32_t>(place), all_known);
-        if (st.kind == StatementKind::Instruction || st.kind == StatementKind::Storage)
-          check_aseg_range(st, mode, offset);
+        if (places_bytes(st)) check_aseg_range(st, mode, offset);
       }
       seg.size = static_cast<std::uint32_t>(offset);
     }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "assembler/diagnostics.h"
+#include "platform/in_place_write.h"
 
 namespace aq71 {
 
@@ -98,42 +100,36 @@ void give_mode(int fd, const Followed& f) {
   ::fchmod(fd, 0666 & ~mask);
 }
 
-// Writes all `size` bytes; false (errno set) when that fails.
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Copies the whole of `from` into the file `to`, which it makes afresh. A file that has become a
-// FIFO or a device meanwhile is not waited for: it fails.
+// Writes the whole of the unnamed temporary `from` into the file `to` itself, over its earlier
+// bytes, which come back when that cannot be completed (platform/in_place_write.h): the new
+// length reserved first, the earlier bytes written back on a failure. A file that has become a
+// FIFO or a device meanwhile is not waited for: it fails. Only system calls.
 bool copy_into(int from, const char* to) {
-  if (::lseek(from, 0, SEEK_SET) != 0) return false;
-  const int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (out < 0) return false;
-  char buffer[4096];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (!write_all(out, buffer, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
+  struct stat made {};
+  if (::fstat(from, &made) != 0) return false;
+  const auto size = static_cast<std::size_t>(made.st_size);
+  void* bytes = nullptr;
+  if (size > 0) {
+    bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, from, 0);
+    if (bytes == MAP_FAILED) return false;
+  }
+  bool ok = false;
+  const int out = ::open(to, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (out >= 0 && ::fstat(out, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = EAGAIN;  // (it changed from a regular file meanwhile)
+    } else {
+      ok = platform::WriteOverOldBytes(out, st.st_size, std::string_view(static_cast<const char*>(bytes), size),
+                                       false);
     }
   }
-  const int error = errno;
-  if (::close(out) != 0 && ok) return false;
+  int error = errno;
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (bytes) ::munmap(bytes, size);
   errno = error;
   return ok;
 }
@@ -159,7 +155,7 @@ void failed_write(Assembly& run, std::FILE* file, const std::string& name, int e
 
 void note_output_failure(Assembly& run, const std::string& name, int error, std::FILE* file) {
   OutputState& s = output_state(run);
-  if (output_failed(run, name)) return;
+  if (output_not_written_whole(run, name)) return;
   s.failed.push_back(name);
   s.stops = true;
   // A stream in error without errno telling why.
@@ -194,9 +190,9 @@ bool flush_output_noted(Assembly& run, std::FILE* file, const std::string& name)
   return false;
 }
 
-bool output_failed(Assembly& run) { return output_state(run).stops; }
+bool run_stops_for_outputs(Assembly& run) { return output_state(run).stops; }
 
-bool output_failed(Assembly& run, const std::string& name) {
+bool output_not_written_whole(Assembly& run, const std::string& name) {
   const std::vector<std::string>& failed = output_state(run).failed;
   return std::find(failed.begin(), failed.end(), name) != failed.end();
 }
@@ -252,7 +248,12 @@ OpenedOutput open_output(const std::string& name, bool binary, OutputPlace& plac
     give_mode(fd, f);
     out.handle = ::fdopen(fd, mode);
   } else if (f.exists && (errno == EACCES || errno == EPERM)) {
-    // The folder takes no new file, but the file may be written: copied into it at the end.
+    // The folder takes no new file, but the file may be written: copied into it at the end, over
+    // its earlier bytes, which a copy that fails gives back: so the file must let them be read.
+    if (::faccessat(AT_FDCWD, f.path.c_str(), R_OK, AT_EACCESS) != 0) {
+      out.error = errno;
+      return out;
+    }
     place.road = OutputRoad::copied;
     out.handle = std::tmpfile();
   } else {

@@ -7,8 +7,9 @@
 // An output that names a regular file (or a name not taken yet) is written to a temporary
 // beside that file and only put in place when the run ends: so the files the run reads keep
 // their bytes until it is known that none of them is an output, and a failed run leaves the
-// earlier object as it was. Where the folder refuses a new file but the file itself may be
-// written, the temporary is an unnamed one elsewhere, copied into the file at the end. A device,
+// earlier object as it was. Where the folder refuses a new file but the file itself may be read
+// and written, the temporary is an unnamed one elsewhere, copied into the file at the end over
+// its earlier bytes, which a copy that cannot be completed gives back. A device,
 // a FIFO, a terminal or a descriptor of the process (/dev/stdout) is written into as named,
 // never replaced.
 //
@@ -33,7 +34,7 @@ enum class OutputRoad : unsigned char {
   none,     // not open
   direct,   // written into the named file itself
   renamed,  // written to `temporary` beside `target`, renamed over it at the end
-  copied,   // written to an unnamed temporary, copied into `target` at the end
+  copied,   // written to an unnamed temporary, copied into `target` itself at the end
 };
 
 // Where an output goes. Its handle is kept by the caller (the temporary's, or the named file's
@@ -59,7 +60,8 @@ struct OpenedOutput {
 OpenedOutput open_output(const std::string& name, bool binary, OutputPlace& place);
 // Puts a finished output in place: renames the temporary over the target, or copies the unnamed
 // temporary's bytes (`fd`, flushed) into it; nothing on the direct road. False (errno the reason)
-// when that fails. Only system calls: also for a signal handler.
+// when that fails: the target then holds its earlier bytes. Only system calls: also for a signal
+// handler.
 bool put_output_in_place(OutputPlace& place, int fd);
 // Removes the temporary of an output not put in place (nothing else is ever removed). Also for a
 // signal handler.
@@ -96,10 +98,11 @@ void flush_output(Assembly& run, std::FILE* file, const std::string& name);
 void note_output_failure(Assembly& run, const std::string& name, int error, std::FILE* file = nullptr);
 // Flushes an output file and notes a failure; false when it failed.
 bool flush_output_noted(Assembly& run, std::FILE* file, const std::string& name);
-// Whether an output failure (or clash) was noted in this run.
-bool output_failed(Assembly& run);
-// Whether a failure of the output file `name` was noted: it was not written whole.
-bool output_failed(Assembly& run, const std::string& name);
+// Whether the run stops for its outputs: a failure of one, or a clash, was noted.
+bool run_stops_for_outputs(Assembly& run);
+// Whether a failure of the output file `name` was noted: it was not written whole (and is not
+// put in place).
+bool output_not_written_whole(Assembly& run, const std::string& name);
 // An output found at the end to be a file the run read: told ("Try to overwrite file") and
 // counted like a failure, so the run stops once the files are closed.
 void note_output_clash(Assembly& run, const std::string& name);

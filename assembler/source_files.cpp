@@ -229,80 +229,13 @@ const OpenFileEntry* find_open_file(Assembly& run, std::string_view name) {
   return nullptr;
 }
 
-OpenedFile open_output_or_input_file(Assembly& run, FileKind kind, std::string_view prefix, std::string_view name,
-                                     std::string_view default_extension, int quiet, int file_index,
-                                     OutputPlace* place) {
-  std::string full = build_file_name(prefix, name, default_extension);
-  std::string lower = lower_case(full);
-  bool output = is_output(kind);
-  if (output && !place) internal_error_A01(run, "open_output_or_input_file", "no place for an output", 0, 0);
+namespace {
 
-  // Never write over a file that is open, nor read one that is being written: by name, and
-  // by identity, so that another spelling or a link of the same file is caught too. (An output
-  // is written to a temporary until the run ends; its entry has the identity of the file it
-  // will replace.)
-  for (const auto& e : files(run).table) {
-    if (e.name != lower) continue;
-    if (output) overwrite_stop(run, full);
-    if (e.is_open && is_output(e.kind)) input_overwrite_stop(run, e, full);
-  }
-  struct stat st {};
-  if (output && ::stat(full.c_str(), &st) == 0) {
-    for (const auto& e : files(run).table) {
-      if (e.is_open && e.device == st.st_dev && e.inode == st.st_ino) overwrite_stop(run, full);
-    }
-  }
-
-  std::FILE* handle = nullptr;
-  int error = 0;
-  if (output) {
-    OpenedOutput opened = open_output(full, kind == FileKind::binary_output, *place);
-    handle = opened.handle;
-    error = opened.error;
-    // Another output that will be put in place as the same file (not made yet, so it has no
-    // identity to compare).
-    const StandardFiles& sf = files(run).files;
-    const auto same = [place](const OutputPlace& other) {
-      return &other != place && puts_in_place(other) && other.target == place->target;
-    };
-    if (handle && puts_in_place(*place) && (same(sf.object_place) || same(sf.list_place))) {
-      std::fclose(handle);
-      discard_output(*place);
-      overwrite_stop(run, full);
-    }
-  } else {
-    handle = std::fopen(full.c_str(), mode_of(kind));
-    error = errno;
-  }
-  if (!handle) {
-    OpenedFile failed = open_failed(run, full, quiet);
-    failed.error = error;
-    return failed;
-  }
-  // The file that is read or written into: its status. A temporary stands for the file it will
-  // replace (if there is one yet).
-  st = {};
-  if (output && puts_in_place(*place)) {
-    st.st_dev = place->device;
-    st.st_ino = place->inode;
-  } else if (::fstat(fileno(handle), &st) != 0) {
-    std::fclose(handle);
-    return open_failed(run, full, quiet, false);
-  } else if (S_ISDIR(st.st_mode)) {
-    std::fclose(handle);
-    return open_failed(run, full, quiet);
-  }
-  if (!output) {
-    for (const auto& e : files(run).table) {
-      if (e.is_open && is_output(e.kind) && e.inode != 0 && e.device == st.st_dev && e.inode == st.st_ino) {
-        std::fclose(handle);
-        input_overwrite_stop(run, e, full);
-      }
-    }
-  }
-
+// Records a file opened (its status `st`) in the table.
+OpenedFile record_open_file(Assembly& run, FileKind kind, const std::string& full, std::string lower, int file_index,
+                            std::FILE* handle, const struct stat& st) {
   OpenFileEntry entry;
-  entry.name = lower;
+  entry.name = std::move(lower);
   entry.real_name = full;
   entry.kind = kind;
   entry.file_index = file_index;
@@ -313,6 +246,93 @@ OpenedFile open_output_or_input_file(Assembly& run, FileKind kind, std::string_v
   entry.handle = handle;
   files(run).table.push_back(std::move(entry));
   return {handle, full, 0};
+}
+
+}  // namespace
+
+OpenedFile open_input_file(Assembly& run, std::string_view prefix, std::string_view name,
+                           std::string_view default_extension, int quiet, int file_index) {
+  std::string full = build_file_name(prefix, name, default_extension);
+  std::string lower = lower_case(full);
+  // Never read a file that is being written: by name, and by identity, so that another spelling
+  // or a link of the same file is caught too. (An output is written to a temporary until the
+  // run ends; its entry has the identity of the file it will replace.)
+  for (const auto& e : files(run).table) {
+    if (e.name == lower && e.is_open && is_output(e.kind)) input_overwrite_stop(run, e, full);
+  }
+  std::FILE* handle = std::fopen(full.c_str(), mode_of(FileKind::text_input));
+  if (!handle) {
+    const int error = errno;
+    OpenedFile failed = open_failed(run, full, quiet);
+    failed.error = error;
+    return failed;
+  }
+  struct stat st {};
+  if (::fstat(fileno(handle), &st) != 0) {
+    std::fclose(handle);
+    return open_failed(run, full, quiet, false);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::fclose(handle);
+    return open_failed(run, full, quiet);
+  }
+  for (const auto& e : files(run).table) {
+    if (e.is_open && is_output(e.kind) && e.inode != 0 && e.device == st.st_dev && e.inode == st.st_ino) {
+      std::fclose(handle);
+      input_overwrite_stop(run, e, full);
+    }
+  }
+  return record_open_file(run, FileKind::text_input, full, std::move(lower), file_index, handle, st);
+}
+
+OpenedFile open_output_file(Assembly& run, bool binary, std::string_view prefix, std::string_view name,
+                            std::string_view default_extension, OutputPlace& place) {
+  std::string full = build_file_name(prefix, name, default_extension);
+  std::string lower = lower_case(full);
+  // Never write over a file that is open: by name, and by identity, so that another spelling or
+  // a link of the same file is caught too.
+  for (const auto& e : files(run).table) {
+    if (e.name == lower) overwrite_stop(run, full);
+  }
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0) {
+    for (const auto& e : files(run).table) {
+      if (e.is_open && e.device == st.st_dev && e.inode == st.st_ino) overwrite_stop(run, full);
+    }
+  }
+
+  OpenedOutput opened = open_output(full, binary, place);
+  std::FILE* handle = opened.handle;
+  // Another output that will be put in place as the same file (not made yet, so it has no
+  // identity to compare).
+  const StandardFiles& sf = files(run).files;
+  const auto same = [&place](const OutputPlace& other) {
+    return &other != &place && puts_in_place(other) && other.target == place.target;
+  };
+  if (handle && puts_in_place(place) && (same(sf.object_place) || same(sf.list_place))) {
+    std::fclose(handle);
+    discard_output(place);
+    overwrite_stop(run, full);
+  }
+  if (!handle) {
+    OpenedFile failed = open_failed(run, full, OPEN_FATAL);
+    failed.error = opened.error;
+    return failed;
+  }
+  // The file written into, or for a temporary the file it will replace (if there is one yet).
+  st = {};
+  if (puts_in_place(place)) {
+    st.st_dev = place.device;
+    st.st_ino = place.inode;
+  } else if (::fstat(fileno(handle), &st) != 0) {
+    std::fclose(handle);
+    return open_failed(run, full, OPEN_FATAL, false);
+  } else if (S_ISDIR(st.st_mode)) {
+    std::fclose(handle);
+    return open_failed(run, full, OPEN_FATAL);
+  }
+  return record_open_file(run, binary ? FileKind::binary_output : FileKind::text_output, full, std::move(lower), 0,
+                          handle, st);
 }
 
 void open_source_file(Assembly& run, const std::string* name) {
@@ -338,8 +358,8 @@ void open_source_file(Assembly& run, const std::string* name) {
     entry.handle = stdin;
     files(run).table.push_back(std::move(entry));
   } else {
-    OpenedFile f = open_output_or_input_file(run, FileKind::text_input, "", *name, "msa", OPEN_SILENT, 0);
-    if (!f.handle) f = open_output_or_input_file(run, FileKind::text_input, "", *name, "s71", OPEN_FATAL, 0);
+    OpenedFile f = open_input_file(run, "", *name, "msa", OPEN_SILENT, 0);
+    if (!f.handle) f = open_input_file(run, "", *name, "s71", OPEN_FATAL, 0);
     files(run).files.source = f.handle;
     files(run).files.source_name = f.name;
   }
@@ -355,7 +375,7 @@ namespace {
 // (for a FIFO's reader) and a signal that ends the process ends it then too.
 void open_standard_output(Assembly& run, FileKind kind, std::string_view prefix, std::string_view name,
                           std::string_view extension, std::FILE*& handle, std::string& kept_name, OutputPlace& place) {
-  OpenedFile f = open_output_or_input_file(run, kind, prefix, name, extension, OPEN_FATAL, 0, &place);
+  OpenedFile f = open_output_file(run, kind == FileKind::binary_output, prefix, name, extension, place);
   handle = f.handle;
   kept_name = f.name;
 }
@@ -387,7 +407,7 @@ int opt_l(Assembly& run, std::string_view name) {
 
 int opt_f(Assembly& run, std::string_view name) {
   close_handle(files(run), files(run).files.command);
-  OpenedFile f = open_output_or_input_file(run, FileKind::text_input, "", name, "xcl", OPEN_FATAL, 0);
+  OpenedFile f = open_input_file(run, "", name, "xcl", OPEN_FATAL, 0);
   files(run).files.command = f.handle;
   files(run).files.command_name = f.name;
   return 0;
@@ -469,10 +489,11 @@ void close_all_files(Assembly& run) {
   int list_error = 0, object_error = 0;
   {
     TerminationSignalHold hold;
-    list_error = settle_output(f.list, f.list_place, !f.list_place.clashed && !output_failed(run, list_name));
+    list_error =
+        settle_output(f.list, f.list_place, !f.list_place.clashed && !output_not_written_whole(run, list_name));
     object_error = settle_output(f.object, f.object_place,
                                  !f.object_place.clashed && diagnostic_counts(run).run_errors == 0 &&
-                                     !output_failed(run) && list_error == 0);
+                                     !run_stops_for_outputs(run) && list_error == 0);
   }
   if (list_error != 0) note_output_failure(run, list_name, list_error);
   if (object_error != 0) note_output_failure(run, f.object_name, object_error);
@@ -480,6 +501,13 @@ void close_all_files(Assembly& run) {
   if (f.list && !close_handle(files(run), f.list)) note_output_failure(run, list_name, errno);
   if (f.object && !close_handle(files(run), f.object)) note_output_failure(run, f.object_name, errno);
   stop_after_output_failure(run);
+}
+
+bool listing_written_whole(Assembly& run) {
+  StandardFiles& f = files(run).files;
+  if (!f.list) return false;
+  flush_output_noted(run, f.list, f.list_name);
+  return !output_not_written_whole(run, f.list_name);
 }
 
 void abandon_outputs(StandardFiles& files, bool keep_listing) {
@@ -1204,11 +1232,11 @@ void SourceReader::push_include_file(std::string_view name, bool search_source_d
   auto search = [&] {
     for (std::size_t i = search_source_dir ? 0 : 1; i < prefixes.size() && !found.handle; ++i) {
       std::string prefix = slashes(prefixes[i]);
-      found = open_output_or_input_file(run_, FileKind::text_input, prefix, wanted, "", OPEN_SILENT, index);
+      found = open_input_file(run_, prefix, wanted, "", OPEN_SILENT, index);
       if (found.error == EMFILE || found.error == ENFILE) out_of_descriptors = true;
       if (!found.handle) {
         if (auto other = case_insensitive_match(build_file_name(prefix, wanted, ""))) {
-          found = open_output_or_input_file(run_, FileKind::text_input, "", *other, "", OPEN_SILENT, index);
+          found = open_input_file(run_, "", *other, "", OPEN_SILENT, index);
         }
       }
     }

@@ -21,7 +21,7 @@ class Assembly;
 
 enum class FileKind { text_input = 0, binary_input = 1, text_output = 2, binary_output = 3 };
 
-// Quiet modes of open_output_or_input_file.
+// Quiet modes of open_input_file.
 inline constexpr int OPEN_FATAL = 0;   // a failure prints its message and stops the run
 inline constexpr int OPEN_SILENT = 1;  // a failure returns quietly
 inline constexpr int OPEN_REPORT = 2;  // a failure prints its message and returns
@@ -85,13 +85,16 @@ std::string lower_case(std::string_view text);
 // "." loses the dot and gets none.
 std::string build_file_name(std::string_view prefix, std::string_view name, std::string_view default_extension);
 
-// Opens prefix + name (+ extension) for the kind and records it in the file table. Refuses (with
-// a fatal stop) to write over a file that is open, or to read a file open for output. An output
-// records where it goes in `place` (one of the standard files', where a signal handler looks);
-// an output opened without one is an internal error.
-OpenedFile open_output_or_input_file(Assembly& run, FileKind kind, std::string_view prefix, std::string_view name,
-                                     std::string_view default_extension, int quiet, int file_index,
-                                     OutputPlace* place = nullptr);
+// Opens prefix + name (+ extension) to be read as text and records it in the file table (with
+// the include counter `file_index`). Refuses (with a fatal stop) to read a file open for output.
+OpenedFile open_input_file(Assembly& run, std::string_view prefix, std::string_view name,
+                           std::string_view default_extension, int quiet, int file_index);
+// Opens prefix + name (+ extension) as an output (binary or text) and records it in the file
+// table, and where it goes in `place` (one of the standard files', where a signal handler
+// looks). Refuses (with a fatal stop) to write over a file that is open; a failure to open is a
+// fatal stop.
+OpenedFile open_output_file(Assembly& run, bool binary, std::string_view prefix, std::string_view name,
+                            std::string_view default_extension, OutputPlace& place);
 
 // The open-file table (also the object's file table).
 const std::vector<OpenFileEntry>& open_file_table(Assembly& run);
@@ -123,6 +126,9 @@ const std::vector<std::string>& include_prefixes(Assembly& run);
 // written whole, the object only when the run counted no error and no output failed. A
 // temporary not put in place is removed.
 void close_all_files(Assembly& run);
+// For the fault handler: flushes the listing (a failure is noted and told) and tells whether it
+// was written whole, by the record the closing of the files goes by. False without a listing.
+bool listing_written_whole(Assembly& run);
 // For a signal handler that ends the process: removes the temporaries, after putting the
 // listing in place when `keep_listing` (its bytes flushed already, all of them). Only system
 // calls.

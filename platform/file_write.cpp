@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,6 +14,7 @@
 
 #include "platform/extended_attributes.h"
 #include "platform/file_failure.h"
+#include "platform/in_place_write.h"
 
 namespace platform {
 namespace {
@@ -160,52 +159,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes `bytes` at the start of the file, over what is there.
-bool WriteFromStart(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Reads the first bytes.size() bytes of the file into `bytes`; a file that is shorter by now
-// gives what it has.
-bool ReadFromStart(int fd, std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
-  return true;
-}
-
 // Writes `bytes` into the existing regular file `target` itself: for when its folder refuses
 // the temporary (a shared folder of mode 555, a sticky folder that keeps others from
 // replacing the file) while the file may be written, for a file with more than one name (hard
 // links), which a new file would split from its other names, and for one whose owner, group or
-// extended attributes (an access list, a label, the user's own) a new file cannot be given. The file
-// keeps its inode, owner, mode and attributes. The old bytes that the new ones cover are read
-// first; room beyond the old end is reserved where the filesystem can (fallocate, which leaves
-// the length as it is); the new bytes are written over the old ones without cutting anything
-// and flushed, and only then is the file cut to its new length (and, with `flush`, flushed
-// again). Any failure before the cut writes the old bytes back and cuts the file to its old
-// length, whose room was never given up: the file is then the old one again, not a shortened
-// or mixed one. A failure of the last flush leaves the new file whole. The road is not atomic:
-// a write that is killed, or a failing disk, can leave the file part old, part new. With
-// `refusal` (the folder's refusal, `refused` its message), a `target` that is no regular file
-// that may be read and written fails with that refusal.
+// extended attributes (an access list, a label, the user's own) a new file cannot be given. The
+// file keeps its inode, owner, mode and attributes; a failure gives the old bytes back (see
+// WriteOverOldBytes). The road is not atomic: a write that is killed, or a failing disk, can
+// leave the file part old, part new. With `refusal` (the folder's refusal, `refused` its
+// message), a `target` that is no regular file that may be read and written fails with that
+// refusal.
 bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, bool flush, int refusal,
                   const std::string& refused, std::string* error) {
   int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -226,33 +189,13 @@ bool WriteInPlace(const std::filesystem::path& target, std::string_view bytes, b
     errno = saved;
     return Fail(error, what);
   };
-  const std::string writing = "cannot write " + target.string();
-  const auto size = static_cast<off_t>(bytes.size());
-  rlimit limit{};
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes.size() > limit.rlim_cur) {
-    errno = EFBIG;  // found before the first byte, also where the filesystem cannot reserve room
-    return abandon(writing);
+  InPlaceStep step = InPlaceStep::write;
+  if (!WriteOverOldBytes(fd, st.st_size, bytes, flush, &step)) {
+    const char* what = step == InPlaceStep::read    ? "cannot read "
+                       : step == InPlaceStep::flush ? "cannot flush "
+                                                    : "cannot write ";
+    return abandon(what + target.string());
   }
-  const auto covered = static_cast<size_t>(std::min(st.st_size, size));
-  std::string old(covered, '\0');
-  if (!ReadFromStart(fd, old)) return abandon("cannot read " + target.string());
-  // (A file that came out shorter than it was has that length now.)
-  const off_t oldSize = old.size() < covered ? static_cast<off_t>(old.size()) : st.st_size;
-  // A filesystem that cannot reserve room (ext2, many FUSE filesystems) shows a full disk
-  // while the bytes are written; the old ones then go back.
-  if (size > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, oldSize, size - oldSize) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EINVAL)
-    return abandon(writing);
-  auto giveBack = [&](const std::string& what) {
-    const int saved = errno;
-    if (WriteFromStart(fd, old) && ftruncate(fd, oldSize) == 0) fsync(fd);
-    errno = saved;
-    return abandon(what);
-  };
-  if (!WriteFromStart(fd, bytes)) return giveBack(writing);
-  if (fsync(fd) != 0) return giveBack("cannot flush " + target.string());
-  if (ftruncate(fd, size) != 0) return giveBack(writing);
-  if (flush && fsync(fd) != 0) return abandon("cannot flush " + target.string());
   if (close(fd) != 0) return Fail(error, "cannot close " + target.string());
   return true;
 }

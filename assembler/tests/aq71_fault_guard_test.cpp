@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "assembler/assembler_main.h"
+#include "assembler/output_files.h"
 #include "assembler/run_settings.h"
 #include "assembler/tests/test_run.h"
 
@@ -42,6 +43,17 @@ int segv_with_listing_cut_short_body(aq71::Assembly&, int, char**) {
   aq71::opt_l(aq71_test::test_run(), "t.lst");
   const struct rlimit limit = {512, 512};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+  std::raise(SIGSEGV);
+  return 0;
+}
+
+// A failure of the listing was noted (it is not whole), though its stream shows none.
+int segv_after_listing_failed_body(aq71::Assembly&, int, char**) {
+  aq71::set_console_stream(stderr);
+  std::string name = "t";
+  aq71::open_source_file(aq71_test::test_run(), &name);
+  aq71::opt_l(aq71_test::test_run(), "t.lst");
+  aq71::note_output_failure(aq71_test::test_run(), "t.lst", ENOSPC);
   std::raise(SIGSEGV);
   return 0;
 }
@@ -82,6 +94,17 @@ TEST_F(FaultGuard, AListingCutShortNeverReplacesTheEarlierOne) {
   write_file("t.lst", "earlier listing");
   EXPECT_EXIT(aq71::run_guarded(aq71_test::test_run(), segv_with_listing_cut_short_body, 0, nullptr),
               ::testing::ExitedWithCode(3), "Please see list file");
+  EXPECT_EQ(read_file("t.lst"), "earlier listing");
+  EXPECT_EQ(folder_files("."), (std::vector<std::string>{"t.lst", "t.s71"}));
+}
+
+// A listing whose failure was noted is not whole, whatever its stream shows: it is not put in
+// place, as the closing of the files would not put it.
+TEST_F(FaultGuard, AListingNotedAsFailedNeverReplacesTheEarlierOne) {
+  write_file("t.s71", "x\n");
+  write_file("t.lst", "earlier listing");
+  EXPECT_EXIT(aq71::run_guarded(aq71_test::test_run(), segv_after_listing_failed_body, 0, nullptr),
+              ::testing::ExitedWithCode(3), "Could not write file: 't.lst'");
   EXPECT_EQ(read_file("t.lst"), "earlier listing");
   EXPECT_EQ(folder_files("."), (std::vector<std::string>{"t.lst", "t.s71"}));
 }

@@ -405,6 +405,96 @@ TEST_F(OutputsAtTheEnd, PuttingAnOutputInPlaceThatFailsIsAFatalStop) {
   EXPECT_TRUE(fs::is_directory("t.lst"));
 }
 
+// The wait status of a child that runs `body` and exits with what it returns.
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// An output copied into the file that is there (its folder takes no new file) whose copy cannot
+// be completed leaves that file's earlier bytes and length as they were, longer or shorter than
+// the output; one that can writes the output whole into the same file. The run names the file
+// and stops.
+TEST_F(OutputsAtTheEnd, ACopyThatCannotBeCompletedLeavesTheEarlierFile) {
+  const std::string earlier(20000, 'e');
+  struct Case {
+    std::size_t size;  // of the output
+    rlim_t limit;      // on the size of files written
+    bool copied;
+  };
+  const std::vector<Case> cases = {
+      {100000, 30000, false}, {100000, 10000, false}, {30000, 25000, false}, {5000, 10000, true},
+      {0, 10000, true},       {30000, 40000, true},   {100000, RLIM_INFINITY, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    write_file("keep.lst", earlier);
+    struct stat st {};
+    ASSERT_EQ(::stat("keep.lst", &st), 0);
+    const ino_t inode = st.st_ino;
+    std::string output(c.size, 'n');
+    for (std::size_t i = 0; i < output.size(); i += 100) output[i] = '\n';
+    std::FILE* temporary = std::tmpfile();
+    ASSERT_NE(temporary, nullptr);
+    ASSERT_EQ(std::fwrite(output.data(), 1, output.size(), temporary), output.size());
+    ASSERT_EQ(std::fflush(temporary), 0);
+    aq71::OutputPlace place;
+    place.road = aq71::OutputRoad::copied;
+    place.target = (fs::current_path() / "keep.lst").string();
+    const int status = in_child([&] {
+      ::signal(SIGXFSZ, SIG_IGN);  // as aq71 ignores it: a write beyond the limit fails with EFBIG
+      file_size_limit(c.limit)();
+      errno = 0;
+      if (aq71::put_output_in_place(place, fileno(temporary))) return 0;
+      return errno == EFBIG ? 1 : 2;
+    });
+    std::fclose(temporary);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.copied ? 0 : 1);
+    EXPECT_TRUE(read_file("keep.lst") == (c.copied ? output : earlier));
+    ASSERT_EQ(::stat("keep.lst", &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+  }
+  EXPECT_EQ(folder_files("."), std::vector<std::string>{"keep.lst"});
+
+  // A run in a folder that takes no new file: the listing goes to an unnamed temporary and is
+  // copied into t.lst at the end, which the limit set meanwhile refuses.
+  fs::permissions(dir_, fs::perms(0755));
+  fs::create_directory("ro");
+  write_file("ro/t.s71", "x\n");
+  write_file("ro/t.lst", earlier);
+  fs::permissions("ro/t.lst", fs::perms(0666));
+  fs::permissions("ro", fs::perms(0555));
+  const std::string folder = (dir_ / "ro").string();
+  const int status = in_child([&] {
+    as_ordinary_user();
+    if (::chdir(folder.c_str()) != 0) return 10;
+    std::string name = "t";
+    aq71::open_source_file(test_run(), &name);
+    aq71::opt_l(test_run(), "t.lst");
+    aq71::StandardFiles& files = aq71::standard_files(test_run());
+    if (files.list_place.road != aq71::OutputRoad::copied) return 11;
+    aq71::write_output(test_run(), files.list, files.list_name, std::string(30000, 'n'));
+    aq71::flush_output(test_run(), files.list, files.list_name);
+    ::signal(SIGXFSZ, SIG_IGN);
+    file_size_limit(25000)();
+    try {
+      aq71::close_all_files(test_run());
+    } catch (const aq71::FatalStop&) {
+      return console_.text() == "\nCould not write file: 't.lst': " + std::string(std::strerror(EFBIG)) + "\n" ? 0 : 12;
+    }
+    return 13;
+  });
+  fs::permissions("ro", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(read_file("ro/t.lst") == earlier);
+  EXPECT_EQ(folder_files("ro"), (std::vector<std::string>{"t.lst", "t.s71"}));
+}
+
 // A descriptor of the process named as an output (as /dev/stdout is one) is written through, not
 // replaced by a file of its own.
 TEST_F(OutputsAtTheEnd, ADescriptorOfTheProcessIsWrittenThrough) {

@@ -243,6 +243,44 @@ TEST_F(LinkPeer, LocationsFromDollarMatchThePeer) {
   }
 }
 
+// The fill bytes of ALIGN and EVEN in the absolute segment are placed like code: fill that lands
+// on bytes placed before it, or under which later code is placed, is error 90 at the line that
+// overlaps, and no object is left; a source aq71 takes links, its fill where the source puts it.
+TEST_F(LinkPeer, AlignmentFillInTheAbsoluteSegmentIsPlacedLikeCode) {
+  struct Overlap {
+    std::string source;
+    int line;
+  };
+  const std::vector<Overlap> overlaps = {
+      {" ASEG\n ORG 16\n NOP\n ORG 10\n NOP\n ALIGN 5,0\n END\n", 6},
+      {" ASEG\n ORG 15\n DB 7\n ORG 14\n DB 1\n EVEN 0xFF\n END\n", 6},
+      {" ASEG\n ORG 10\n NOP\n ALIGN 3,1,2\n ORG 14\n NOP\n END\n", 6},
+  };
+  for (const Overlap& c : overlaps) {
+    std::error_code ec;
+    fs::remove(dir_ / "t.r71", ec);
+    aq71_test::write_file(dir_ / "t.s71", c.source);
+    const auto r = aq71_test::run_aq71(dir_, {"t", "-S"});
+    EXPECT_EQ(r.code, 2) << c.source;
+    EXPECT_NE(r.out.find("\"t.s71\"," + std::to_string(c.line) +
+                         "  Error[90]: Different parts of ASEG have overlapping code"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "t.r71")) << c.source;
+  }
+  // Fill that ends where code begins, and a gap without fill under code placed before it.
+  assemble("t", " ASEG\n ORG 32\n NOP\n ORG 10\n NOP\n ALIGN 5,0xAA,0x55\n ORG 40\n EVEN 0xEE\n DB 1\n END\n");
+  std::vector<uint8_t> expected(10, 0xFF);
+  for (uint8_t b : {0x00, 0x00}) expected.push_back(b);
+  for (int i = 0; i < 20; ++i) expected.push_back(i % 2 ? 0x55 : 0xAA);
+  for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}) expected.push_back(b);
+  EXPECT_EQ(link("t.r71"), expected);
+  assemble("t", " ASEG\n ORG 16\n NOP\n ORG 10\n NOP\n ALIGN 5\n END\n");
+  expected.assign(10, 0xFF);
+  for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}) expected.push_back(b);
+  EXPECT_EQ(link("t.r71"), expected);
+}
+
 TEST_F(LinkPeer, CrossModuleReferencesMatchTheGnuBuildWithGlobals) {
   REQUIRE_PEER();
   assemble("a",
