@@ -179,6 +179,16 @@ bool Link::Settle(SerialPort& port) {
   }
 }
 
+bool Link::InStep() {
+  // Only a module that waits for a command answers 0xA3 with its version; one still in an
+  // exchange takes the byte as a parameter, and answers of bytes that waited on the line come
+  // first.
+  SendByte(cmd::kVersion);
+  const int n = extraAckByte_ ? 4 : 3;
+  if (WaitExact(n) || replyBuffer_[1] != cmd::kVersion) return false;
+  return n == 3 || replyBuffer_[2] == cmd::kVersion;
+}
+
 bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
   if (OpenPort().Failed()) return true;
   SerialPort* port = OpenedPort();
@@ -187,7 +197,10 @@ bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
   if (afterRead_ && port->Available() > 0) outOfStep_ = true;
   afterRead_ = false;
   if (outOfStep_) {
-    if (Settle(*port)) return true;
+    if (Settle(*port) || !InStep()) {
+      quietSince_ = port->Now();
+      return true;
+    }
     probation_ = true;
   } else {
     Flush();

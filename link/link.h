@@ -100,9 +100,11 @@ class Link {
   // not read (the bytes of the last good read stay): a time-out, or a reply that is not
   // exactly this exchange's (short, too long, a wrong acknowledgement or echo). After such a
   // read the line may still carry the module's answer to it, and the module may still be in
-  // that exchange, so the next read first lets the line go quiet for one plain wait (at most
-  // two): the module ends an unfinished exchange after a shorter silence. Bytes found after
-  // a good read mean it was out of step as well. Otherwise the receive buffer is emptied first.
+  // that exchange or not have taken its bytes yet, so the next read first lets the line go
+  // quiet for one plain wait (at most two; the module ends an unfinished exchange after a
+  // shorter silence), then asks for the version and goes on only on its exact answer, and
+  // after its own reply makes sure that nothing follows. Bytes found after a good read mean
+  // it was out of step as well. Otherwise the receive buffer is emptied first.
   bool ReadDeviceWord(std::int16_t plcModel, int addr);
   // The two bytes of the last good ReadDeviceWord.
   std::array<std::uint8_t, 2> ReadBytes() const { return {readByte0_, readByte1_}; }
@@ -136,6 +138,9 @@ class Link {
   // Drops what comes until the line has been quiet for one plain wait since quietSince_; true
   // when bytes kept coming for two plain waits.
   bool Settle(SerialPort& port);
+  // Asks for the version on a quiet line: true when the answer is exactly the version reply
+  // of the framing, so that the module has taken every byte sent before as it was meant.
+  bool InStep();
   SerialPort* OpenedPort();
   void Reconnect(int portNum);
   LinkConfig config_;

@@ -53,8 +53,9 @@ TEST(DeviceWordReply, ShortWrongOrDoubledGivesNoBytes) {
     }
     EXPECT_EQ(Read(*r.link, c.model, 611), std::nullopt);
 
-    // The next read starts on a quiet line and gets the module's bytes.
+    // The next read starts on a quiet line, with the module's version, and gets its bytes.
     const Micros failed = r.port->Now();
+    r.port->Then({0xA3}, {0xA3, 0xA3, 60});
     const Bytes echo = c.echo ? Bytes{0x02, 0x67} : Bytes{};
     Bytes data = echo;
     data.insert(data.end(), {0x11, 0x22});
@@ -79,7 +80,7 @@ TEST(DeviceWordReply, BytesBehindAGoodReadAreNotTheNextReply) {
   // The copy comes while the next read waits for its acknowledgement, which follows it.
   r.port->Then({0xA4}, {0xA4, 0xA4}, 6 * kMs);
   EXPECT_EQ(Read(*r.link, 4, 613), std::nullopt);
-  r.port->Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x65}, {0x12, 0x34});
+  r.port->Then({0xA3}, {0xA3, 0xA3, 60}).Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x65}, {0x12, 0x34});
   EXPECT_EQ(Read(*r.link, 4, 613), (Bytes{0x12, 0x34}));
 
   // Seventy bytes in answer to the address.
@@ -89,9 +90,36 @@ TEST(DeviceWordReply, BytesBehindAGoodReadAreNotTheNextReply) {
   // Bytes that go on coming for a while: the next read waits until they stop.
   r.port->Inject({0x5A}, 300 * kMs);
   r.port->Inject({0x5A}, 900 * kMs);
-  r.port->Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x65}, {0x12, 0x34});
+  r.port->Then({0xA3}, {0xA3, 0xA3, 60}).Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x65}, {0x12, 0x34});
   EXPECT_EQ(Read(*r.link, 4, 613), (Bytes{0x12, 0x34}));
   EXPECT_TRUE(r.port->errors.empty()) << r.port->errors.front();
+}
+
+// After a failed read the module answers the version before the next read goes on: an
+// answer to bytes that waited on the line, or the reply of a module still in an exchange,
+// stops it. The extended framing's version reply has four bytes.
+TEST(DeviceWordReply, TheNextReadGoesOnOnlyAfterTheVersionReply) {
+  Rig r;
+  r.port->Then({0xA4}, {});
+  EXPECT_EQ(Read(*r.link, 4, 611), std::nullopt);
+  r.port->Then({0xA3}, {0xA4, 0xA4});  // the module took the first 0xA4 only now
+  EXPECT_EQ(Read(*r.link, 4, 611), std::nullopt);
+  r.port->Then({0xA3}, {0x00, 0x00, 0x00});  // it took 0xA3 as the address
+  EXPECT_EQ(Read(*r.link, 4, 611), std::nullopt);
+  r.port->Then({0xA3}, {0xA3, 0xA3, 60}).Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x63}, {0x12, 0x34});
+  EXPECT_EQ(Read(*r.link, 4, 611), (Bytes{0x12, 0x34}));
+  EXPECT_EQ(r.port->written, (Bytes{0xA4, 0xA3, 0xA3, 0xA3, 0xA4, 0x02, 0x63}));
+
+  Rig e;
+  e.port->Then({0xA3}, {0xA3, 0xA3, 0xA3, 42});
+  ASSERT_EQ(e.link->GetModuleVersion(), 42);
+  e.port->Then({0xA4}, {0xA4});
+  EXPECT_EQ(Read(*e.link, 3, 611), std::nullopt);
+  e.port->Then({0xA3}, {0xA3, 0xA3, 42});  // a plain reply where four bytes are due
+  EXPECT_EQ(Read(*e.link, 3, 611), std::nullopt);
+  e.port->Then({0xA3}, {0xA3, 0xA3, 0xA3, 42}).Then({0xA4}, {0xA4, 0xA4}).Then({0x02, 0x63}, {0x02, 0x63, 0x12, 0x34});
+  EXPECT_EQ(Read(*e.link, 3, 611), (Bytes{0x12, 0x34}));
+  EXPECT_TRUE(r.port->errors.empty() && e.port->errors.empty());
 }
 
 // Noise that never stops: the read gives up after two plain waits and sends nothing.
