@@ -193,16 +193,19 @@ bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
   if (OpenPort().Failed()) return true;
   SerialPort* port = OpenedPort();
   if (!port) return true;
-  // Bytes after a good read: it was out of step with the module as well.
-  if (afterRead_ && port->Available() > 0) outOfStep_ = true;
+  // Bytes after a good read: it was out of step with the module as well. After another
+  // exchange the receive buffer is emptied (an extra acknowledgement byte of the extended
+  // framing waits there).
+  const bool afterRead = afterRead_;
   afterRead_ = false;
+  if (afterRead && port->Available() > 0) outOfStep_ = true;
   if (outOfStep_) {
     if (Settle(*port) || !InStep()) {
       quietSince_ = port->Now();
       return true;
     }
     probation_ = true;
-  } else {
+  } else if (!afterRead) {
     Flush();
   }
   std::optional<std::array<std::uint8_t, 2>> bytes = ExchangeDeviceWord(plcModel, addr);
