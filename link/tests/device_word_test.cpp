@@ -146,7 +146,8 @@ TEST(DeviceWordLate, NoReadGivesAnotherExchangesBytes) {
       {"echo", testing::ProfileOf(3, 0, true)},
   };
   const char* faults[] = {"A4 late 1010", "A4 late 1100 *3", "A4 late 1010 *0", "A4 partial 1 *2",
-                          "A4 badack *2",  "A4 late 60000",   "A4 none *2"};
+                          "A4 badack *2",  "A4 late 60000",   "A4 none *2",
+                          "A4 twice *2",  "A4 noise 70",     "A4 noise 3 *0"};
   for (const Framing& f : framings) {
     for (const char* fault : faults) {
       SCOPED_TRACE(std::string(f.name) + ", " + fault);
