@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "compiler/monitor_attrs.h"
@@ -214,6 +216,19 @@ class LateModule {
     return {view.ops, dumpSurface.ops, watch.ops};
   }
 
+  // A tick on a healthy line that read everything: seven marks on the ladder, the header
+  // and five lines of the D page, six watch entries (a busy machine may make a tick time out).
+  std::optional<TickPicture> WholeTick() {
+    const auto count = [](const std::vector<Op>& ops, Op::Kind kind) {
+      return std::count_if(ops.begin(), ops.end(), [kind](const Op& op) { return op.kind == kind; });
+    };
+    for (int i = 0; i < 20; ++i) {
+      TickPicture t = Tick();
+      if (count(t.ladder, Op::kFill) == 7 && count(t.dump, Op::kFill) == 6 && count(t.watch, Op::kLine) == 6) return t;
+    }
+    return std::nullopt;
+  }
+
   // Ticks until one draws the whole of `healthy` on every display (at most `ticks`); false
   // as soon as a display shows anything else.
   bool TicksUntilWhole(const TickPicture& healthy, int ticks, int* partial = nullptr) {
@@ -258,9 +273,9 @@ TEST_P(LateReplies, NoDisplayShowsAValueTheModuleDidNotSendForIt) {
   ASSERT_TRUE(m.started);
   ASSERT_TRUE(m.Begin()) << (m.messages.shown.empty() ? "" : m.messages.shown[0].text);
   EXPECT_EQ(m.link->DataEchoMode(), f.extended);
-  const TickPicture healthy = m.Tick();
-  ASSERT_EQ(healthy.watch.size(), m.Tick().watch.size());
-  ASSERT_FALSE(healthy.watch.empty());
+  const std::optional<TickPicture> whole = m.WholeTick();
+  ASSERT_TRUE(whole);
+  const TickPicture& healthy = *whole;
 
   // A few replies just over the wait, as the module that answers in 1010 ms to a wait of
   // 1000 ms: the values come back on their own.
