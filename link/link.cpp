@@ -190,9 +190,8 @@ bool Link::InStep() {
 }
 
 bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
-  if (OpenPort().Failed()) return true;
   SerialPort* port = OpenedPort();
-  if (!port) return true;
+  if (!port && (OpenPort().Failed() || !(port = OpenedPort()))) return true;
   // Bytes after a good read: it was out of step with the module as well. After another
   // exchange the receive buffer is emptied (an extra acknowledgement byte of the extended
   // framing waits there).
