@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -27,31 +26,42 @@ namespace {
 using monitor_test::Op;
 using monitor_test::RecordingSurface;
 
-class OverPty : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A studio monitoring zqvsim on a pseudo-terminal through the real link.
+struct PtyStudio {
+  bool Connect(const std::vector<std::string>& args, int model) {
     std::string error;
-    ASSERT_TRUE(sim.Start({"--pace"}, &error)) << error;
+    if (!sim.Start(args, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
     config.portDevices[0] = sim.device();
     config.baseWaitMs = 300;
     link = std::make_unique<plclink::Link>(config, choice);
     device = std::make_unique<plclink::Device>(*link, messages, status, language);
     studio->messages = &messages;
-    studio->doc.Setup.PlcModel = 10;
+    studio->doc.Setup.PlcModel = static_cast<int16_t>(model);
     monitor::SetDeviceMap(*studio);
     reader = std::make_unique<monitor::LinkDeviceReader>(*link, studio->doc.Setup);
+    return true;
+  }
+  // Monitor mode starts after the module check, as the menu item does.
+  bool StartMonitoring() {
+    struct ModuleCheck : monitor_test::QuietHost {
+      plclink::Device& device;
+      const compiler::Studio& studio;
+      ModuleCheck(plclink::Device& d, const compiler::Studio& s) : device(d), studio(s) {}
+      bool CheckModuleModel() override { return plclink::CheckModuleModel(device, studio.doc.Setup.PlcModel); }
+    } host(*device, *studio);
+    monitor_test::QuietLoop loop;
+    monitor::MonitorMode mode(studio->monitor, studio->shell, host, loop);
+    mode.Toggle();
+    return studio->monitor.MonitorOn();
   }
   void Cell(int col, int row, int16_t type, const char* text) {
     studio->doc.CellType[col][row] = type;
     studio->doc.CellText[col][row] = text;
   }
-  const Op* StateBox(const RecordingSurface& s, int col, int shownRow) const {
-    const int x = (col + 1) * 720 + 320, y = 560 + shownRow * 860 + 320;
-    const Op* found = nullptr;
-    for (const Op& op : s.ops)
-      if (op.kind == Op::kFill && op.x1 == x && op.y1 == y) found = &op;
-    return found;
-  }
+  std::string FirstMessage() const { return messages.shown.empty() ? "" : messages.shown[0].text; }
 
   zqvsim::SimProcess sim;
   plclink::LinkConfig config;
@@ -65,6 +75,18 @@ class OverPty : public ::testing::Test {
   std::unique_ptr<monitor::LinkDeviceReader> reader;
 };
 
+class OverPty : public ::testing::Test, public PtyStudio {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Connect({"--pace"}, 10)); }
+  const Op* StateBox(const RecordingSurface& s, int col, int shownRow) const {
+    const int x = (col + 1) * 720 + 320, y = 560 + shownRow * 860 + 320;
+    const Op* found = nullptr;
+    for (const Op& op : s.ops)
+      if (op.kind == Op::kFill && op.x1 == x && op.y1 == y) found = &op;
+    return found;
+  }
+};
+
 TEST_F(OverPty, AnInputToggledOnTheModuleShowsInTheNextTick) {
   Cell(0, 0, compiler::kContactNO, "P0:3");
   Cell(10, 0, compiler::kCoil, "P2:0");
@@ -74,17 +96,7 @@ TEST_F(OverPty, AnInputToggledOnTheModuleShowsInTheNextTick) {
   ASSERT_FALSE(studio->FindEndLine());
   compiler::SetMonitorAttributes(studio->doc);
 
-  // Monitor mode starts after the module check, as the menu item does.
-  struct ModuleCheck : monitor_test::QuietHost {
-    plclink::Device& device;
-    const compiler::Studio& studio;
-    ModuleCheck(plclink::Device& d, const compiler::Studio& s) : device(d), studio(s) {}
-    bool CheckModuleModel() override { return plclink::CheckModuleModel(device, studio.doc.Setup.PlcModel); }
-  } host(*device, *studio);
-  monitor_test::QuietLoop loop;
-  monitor::MonitorMode mode(studio->monitor, studio->shell, host, loop);
-  mode.Toggle();
-  ASSERT_TRUE(studio->monitor.MonitorOn()) << (messages.shown.empty() ? "" : messages.shown[0].text);
+  ASSERT_TRUE(StartMonitoring()) << FirstMessage();
   std::string box = "C1";
   ASSERT_TRUE(monitor::AddWatchByText(*studio, box));
 
@@ -120,10 +132,6 @@ TEST_F(OverPty, AnInputToggledOnTheModuleShowsInTheNextTick) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-}  // namespace
-
-namespace {
-
 // What one tick drew on each of the three displays.
 struct TickPicture {
   std::vector<Op> ladder, dump, watch;
@@ -147,40 +155,25 @@ bool Same(const std::vector<Op>& a, const std::vector<Op>& b) { return a.size() 
 // A module on a pseudo-terminal whose replies come late, over the real link, and a monitor
 // with a ladder, the D dump page and a watch list: the module's memory holds still, so every
 // tick must draw what a tick on a healthy line draws, or stop short of it.
-class LateModule {
+class LateModule : public PtyStudio {
  public:
   LateModule(int model, bool extended) {
     std::vector<std::string> args{"--model", std::to_string(model), "--idle-reset", "150"};
     if (extended) args.push_back("--extended");
-    std::string error;
-    started = sim.Start(args, &error);
-    EXPECT_TRUE(started) << error;
-    config.portDevices[0] = sim.device();
-    config.baseWaitMs = 300;
-    link = std::make_unique<plclink::Link>(config, choice);
-    device = std::make_unique<plclink::Device>(*link, messages, status, language);
-    studio->messages = &messages;
-    studio->doc.Setup.PlcModel = static_cast<int16_t>(model);
-    monitor::SetDeviceMap(*studio);
-    reader = std::make_unique<monitor::LinkDeviceReader>(*link, studio->doc.Setup);
+    started = Connect(args, model);
   }
 
   // Draws the program, fills the module's memory and starts monitoring.
   bool Begin() {
-    compiler::ProgramDocument& doc = studio->doc;
-    const char* cells[][3] = {{"0", "0", "P0:3"}, {"1", "0", "M0:1"}, {"0", "1", "P0:2"}, {"1", "1", "M1:0"}};
-    for (const auto& c : cells) {
-      doc.CellType[std::atoi(c[0])][std::atoi(c[1])] = compiler::kContactNO;
-      doc.CellText[std::atoi(c[0])][std::atoi(c[1])] = c[2];
-    }
-    doc.CellType[1][2] = compiler::kBox;
-    doc.CellText[1][2] = "TON T0, 100";
-    doc.CellType[1][3] = compiler::kCounterBox;
-    doc.CellText[1][3] = "CTU C1, 10";
-    doc.CellType[0][4] = compiler::kBox;
-    doc.CellText[0][4] = "END";
+    Cell(0, 0, compiler::kContactNO, "P0:3");
+    Cell(1, 0, compiler::kContactNO, "M0:1");
+    Cell(0, 1, compiler::kContactNO, "P0:2");
+    Cell(1, 1, compiler::kContactNO, "M1:0");
+    Cell(1, 2, compiler::kBox, "TON T0, 100");
+    Cell(1, 3, compiler::kCounterBox, "CTU C1, 10");
+    Cell(0, 4, compiler::kBox, "END");
     if (studio->FindEndLine()) return false;
-    compiler::SetMonitorAttributes(doc);
+    compiler::SetMonitorAttributes(studio->doc);
     const compiler::DeviceMap& map = studio->monitor.map;
     const std::string pokes[] = {
         "poke " + std::to_string(map.AddrP) + " 08 04",  // P0:3 on, P1:2 on (P0:2 off)
@@ -193,16 +186,7 @@ class LateModule {
     for (const std::string& p : pokes)
       if (sim.Control(p) != "ok") return false;
 
-    struct ModuleCheck : monitor_test::QuietHost {
-      plclink::Device& device;
-      const compiler::Studio& studio;
-      ModuleCheck(plclink::Device& d, const compiler::Studio& s) : device(d), studio(s) {}
-      bool CheckModuleModel() override { return plclink::CheckModuleModel(device, studio.doc.Setup.PlcModel); }
-    } host(*device, *studio);
-    monitor_test::QuietLoop loop;
-    monitor::MonitorMode mode(studio->monitor, studio->shell, host, loop);
-    mode.Toggle();
-    if (!studio->monitor.MonitorOn()) return false;
+    if (!StartMonitoring()) return false;
     for (std::string entry : {"T0", "C1", "D0", "D1", "M0:1", "P0:2"})
       if (!monitor::AddWatchByText(*studio, entry)) return false;
     pages.selectedTab = monitor::kTabD;
@@ -246,16 +230,6 @@ class LateModule {
   }
 
   bool started = false;
-  zqvsim::SimProcess sim;
-  plclink::LinkConfig config;
-  platform::RecordingMessageSink messages;
-  platform::NullStatusPort status;
-  plclink::FixedPortChoice choice;
-  plclink::FixedLanguage language;
-  std::unique_ptr<plclink::Link> link;
-  std::unique_ptr<plclink::Device> device;
-  std::unique_ptr<compiler::Studio> studio = std::make_unique<compiler::Studio>();
-  std::unique_ptr<monitor::LinkDeviceReader> reader;
   monitor::DumpPages pages;
 };
 
@@ -271,7 +245,7 @@ TEST_P(LateReplies, NoDisplayShowsAValueTheModuleDidNotSendForIt) {
   const Framing f = GetParam();
   LateModule m(f.model, f.extended);
   ASSERT_TRUE(m.started);
-  ASSERT_TRUE(m.Begin()) << (m.messages.shown.empty() ? "" : m.messages.shown[0].text);
+  ASSERT_TRUE(m.Begin()) << m.FirstMessage();
   EXPECT_EQ(m.link->DataEchoMode(), f.extended);
   const std::optional<TickPicture> whole = m.WholeTick();
   ASSERT_TRUE(whole);
