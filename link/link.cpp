@@ -1,5 +1,8 @@
 #include "link/link.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "link/termios_port.h"
 
 namespace plclink {
@@ -73,6 +76,7 @@ bool Link::SendByteWait(std::uint8_t b, int n) {
 }
 
 void Link::Flush() {
+  afterRead_ = false;
   if (SerialPort* p = OpenedPort()) p->DiscardInput();
 }
 
@@ -124,27 +128,97 @@ int Link::GetModuleVersion() {
   return version;
 }
 
-bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
-  // Late bytes of an earlier read that timed out must not be taken as this reply.
-  Flush();
+bool Link::WaitExact(int n) {
+  if (WaitReply(n)) return true;
+  return replyBuffer_.size() != static_cast<std::size_t>(n);
+}
+
+std::optional<std::array<std::uint8_t, 2>> Link::ExchangeDeviceWord(std::int16_t plcModel, int addr) {
+  const std::uint8_t hi = static_cast<std::uint8_t>((addr >> 8) & 0xFF), lo = static_cast<std::uint8_t>(addr & 0xFF);
   std::size_t first = 0;
   if (plcModel == 10) {
     SendByte(cmd::kReadWord);
     SendWord(addr);
-    if (WaitReply(2)) return true;
+    if (WaitExact(2)) return std::nullopt;
   } else {
     SendByte(cmd::kReadWord);
-    if (WaitReply(2)) return true;
+    if (WaitExact(2) || replyBuffer_[0] != cmd::kReadWord || replyBuffer_[1] != cmd::kReadWord) return std::nullopt;
     SendWord(addr);
     if (dataEchoMode_) {
-      if (WaitReply(4)) return true;
+      if (WaitExact(4) || replyBuffer_[0] != hi || replyBuffer_[1] != lo) return std::nullopt;
       first = 2;
-    } else {
-      if (WaitReply(2)) return true;
+    } else if (WaitExact(2)) {
+      return std::nullopt;
     }
   }
-  readByte0_ = replyBuffer_[first];
-  readByte1_ = replyBuffer_[first + 1];
+  return std::array<std::uint8_t, 2>{replyBuffer_[first], replyBuffer_[first + 1]};
+}
+
+bool Link::QuietFor(SerialPort& port, Micros span) {
+  const Micros until = port.Now() + span;
+  while (port.Available() == 0) {
+    if (port.Now() >= until) return true;
+    port.WaitInput(until, 1);
+  }
+  return false;
+}
+
+bool Link::Settle(SerialPort& port) {
+  const Micros quiet = static_cast<Micros>(config_.baseWaitMs) * 1000;
+  const Micros start = port.Now();
+  Micros since = std::min(quietSince_, start);
+  for (;;) {
+    if (port.Available() > 0) {
+      port.DiscardInput();
+      since = port.Now();
+    }
+    const Micros now = port.Now();
+    if (now - since >= quiet) return false;
+    if (now - start >= 2 * quiet) return true;
+    port.WaitInput(std::min(since + quiet, start + 2 * quiet), 1);
+  }
+}
+
+bool Link::InStep() {
+  // Only a module that waits for a command answers 0xA3 with its version; one still in an
+  // exchange takes the byte as a parameter, and answers of bytes that waited on the line come
+  // first.
+  SendByte(cmd::kVersion);
+  const int n = extraAckByte_ ? 4 : 3;
+  if (WaitExact(n) || replyBuffer_[1] != cmd::kVersion) return false;
+  return n == 3 || replyBuffer_[2] == cmd::kVersion;
+}
+
+bool Link::ReadDeviceWord(std::int16_t plcModel, int addr) {
+  SerialPort* port = OpenedPort();
+  if (!port && (OpenPort().Failed() || !(port = OpenedPort()))) return true;
+  // Bytes after a good read: it was out of step with the module as well. After another
+  // exchange the receive buffer is emptied (an extra acknowledgement byte of the extended
+  // framing waits there).
+  const bool afterRead = afterRead_;
+  afterRead_ = false;
+  if (afterRead && port->Available() > 0) outOfStep_ = true;
+  if (outOfStep_) {
+    if (Settle(*port) || !InStep()) {
+      quietSince_ = port->Now();
+      return true;
+    }
+    probation_ = true;
+  } else if (!afterRead) {
+    Flush();
+  }
+  std::optional<std::array<std::uint8_t, 2>> bytes = ExchangeDeviceWord(plcModel, addr);
+  // The first read after the line settled proves that nothing follows its reply.
+  if (bytes && probation_ && !QuietFor(*port, static_cast<Micros>(config_.baseWaitMs) * 100)) bytes.reset();
+  if (!bytes) {
+    outOfStep_ = true;
+    quietSince_ = port->Now();
+    return true;
+  }
+  outOfStep_ = probation_ = false;
+  afterRead_ = true;
+  readByte0_ = (*bytes)[0];
+  readByte1_ = (*bytes)[1];
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,15 @@ class Link {
   // The module's firmware version 0..255, or -1 when no module answered. Renews the
   // extended framing (ExtraAckByte) and raises DataEchoMode in it.
   int GetModuleVersion();
-  // Reads the two bytes at addr and addr + 1 of the module's data memory; true on time-out,
-  // as the waits (the bytes of the last good read stay). The receive buffer is emptied first.
+  // Reads the two bytes at addr and addr + 1 of the module's data memory; true when they were
+  // not read (the bytes of the last good read stay): a time-out, or a reply that is not
+  // exactly this exchange's (short, too long, a wrong acknowledgement or echo). After such a
+  // read the line may still carry the module's answer to it, and the module may still be in
+  // that exchange or not have taken its bytes yet, so the next read first lets the line go
+  // quiet for one plain wait (at most two; the module ends an unfinished exchange after a
+  // shorter silence), then asks for the version and goes on only on its exact answer, and
+  // after its own reply makes sure that nothing follows. Bytes found after a good read mean
+  // it was out of step as well. Otherwise the receive buffer is emptied first.
   bool ReadDeviceWord(std::int16_t plcModel, int addr);
   // The two bytes of the last good ReadDeviceWord.
   std::array<std::uint8_t, 2> ReadBytes() const { return {readByte0_, readByte1_}; }
@@ -120,6 +128,19 @@ class Link {
 
  private:
   bool Wait(int n, Micros span);
+  // A wait for exactly n bytes: true on a time-out and when more came.
+  bool WaitExact(int n);
+  // One device-word exchange; the two data bytes, or none when the reply was not exactly the
+  // one this model sends.
+  std::optional<std::array<std::uint8_t, 2>> ExchangeDeviceWord(std::int16_t plcModel, int addr);
+  // True when nothing arrives for span.
+  static bool QuietFor(SerialPort& port, Micros span);
+  // Drops what comes until the line has been quiet for one plain wait since quietSince_; true
+  // when bytes kept coming for two plain waits.
+  bool Settle(SerialPort& port);
+  // Asks for the version on a quiet line: true when the answer is exactly the version reply
+  // of the framing, so that the module has taken every byte sent before as it was meant.
+  bool InStep();
   SerialPort* OpenedPort();
   void Reconnect(int portNum);
   LinkConfig config_;
@@ -132,6 +153,13 @@ class Link {
   bool extraAckByte_ = false;
   bool dataEchoMode_ = false;
   std::uint8_t readByte0_ = 0, readByte1_ = 0;
+  // The device-word reads keep the line in step: after a read that failed, the next one waits
+  // until the line has been quiet (from quietSince_, the port's clock) and then makes sure
+  // that nothing follows its reply (on probation).
+  bool outOfStep_ = false;
+  bool probation_ = false;
+  bool afterRead_ = false;  // the last exchange was a good device-word read
+  Micros quietSince_ = 0;
   std::vector<std::uint8_t> replyBuffer_;
 };
 

@@ -6,7 +6,12 @@
 namespace plclink {
 
 ScriptedPort& ScriptedPort::Then(std::vector<std::uint8_t> expect, std::vector<std::uint8_t> reply, Micros delay) {
-  script_.push_back({std::move(expect), std::move(reply), delay});
+  script_.push_back({std::move(expect), std::move(reply), delay, {}});
+  return *this;
+}
+
+ScriptedPort& ScriptedPort::Also(std::vector<std::uint8_t> bytes, Micros delay) {
+  if (!script_.empty()) script_.back().later.emplace_back(delay, std::move(bytes));
   return *this;
 }
 
@@ -59,6 +64,8 @@ void ScriptedPort::Write(const std::uint8_t* bytes, std::size_t count) {
     if (matched_.size() == ex.expect.size()) {
       Micros at = now_ + ex.delay;
       for (auto r : ex.reply) Queue(r, at);
+      for (const auto& [delay, bytes] : ex.later)
+        for (auto r : bytes) Queue(r, now_ + delay);
       matched_.clear();
       script_.pop_front();
     }

@@ -4,6 +4,7 @@
 // wait moves the clock to the next reply or to the deadline. For byte-exact transcripts.
 
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@ class ScriptedPort : public SerialPort {
     std::vector<std::uint8_t> expect;  // bytes the studio must send next
     std::vector<std::uint8_t> reply;   // queued once they have been sent
     Micros delay = 0;
+    std::vector<std::pair<Micros, std::vector<std::uint8_t>>> later;  // more bytes, each after its delay
   };
 
   // Adds an exchange to the end of the script.
   ScriptedPort& Then(std::vector<std::uint8_t> expect, std::vector<std::uint8_t> reply, Micros delay = 0);
+  // Adds to the last exchange bytes queued `delay` after its expected bytes were sent (a
+  // reply sent twice, noise behind it).
+  ScriptedPort& Also(std::vector<std::uint8_t> bytes, Micros delay);
   // Queues bytes now, as if they had arrived unasked.
   void Inject(const std::vector<std::uint8_t>& bytes, Micros delay = 0);
 

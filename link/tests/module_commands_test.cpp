@@ -202,7 +202,7 @@ TEST(DeviceWord, TimeOutKeepsTheBytesAndLateBytesAreNotTakenNextTime) {
   EXPECT_EQ(r.link->ReadBytes()[1], 0x22);
   EXPECT_TRUE(r.messages.shown.empty());
   r.port->WaitInput(r.port->Now() + 10 * 1000 * 1000, 1);  // the late reply arrives
-  r.port->Then({0xA4, 0x00, 0x62}, {0x01, 0x02});
+  r.port->Then({0xA3}, {0xA3, 0xA3, 150}).Then({0xA4, 0x00, 0x62}, {0x01, 0x02});
   EXPECT_FALSE(r.link->ReadDeviceWord(10, 0x62));
   EXPECT_EQ(r.link->ReadBytes()[0], 0x01);
   EXPECT_EQ(r.link->ReadBytes()[1], 0x02);

@@ -5,7 +5,10 @@
 // whose contacts share bytes as real programs do and for one whose every contact lies in
 // a byte of its own.
 //
-//   monitor_tick_bench [--pty] [ticks] [bytes-per-exchange]     (defaults 20 and 5)
+//   monitor_tick_bench [--pty [--model N]] [ticks] [bytes-per-exchange]     (defaults 10, 20 and 5)
+//
+// Model 10 reads a word with 5 bytes on the wire, the other models with 7 (their
+// acknowledgement of the command byte).
 
 #include <QGuiApplication>
 #include <chrono>
@@ -39,9 +42,9 @@ struct Result {
   int cells = 0;
 };
 
-Result Run(bool ownBytes, int ticks, int bytesPerExchange, bool pty) {
+Result Run(bool ownBytes, int ticks, int bytesPerExchange, bool pty, int model) {
   auto studio = std::make_unique<compiler::Studio>();
-  studio->doc.Setup.PlcModel = 10;
+  studio->doc.Setup.PlcModel = static_cast<int16_t>(model);
   monitor::SetDeviceMap(*studio);
   const compiler::DeviceMap& map = studio->monitor.map;
   compiler::ProgramDocument& doc = studio->doc;
@@ -92,7 +95,7 @@ Result Run(bool ownBytes, int ticks, int bytesPerExchange, bool pty) {
   std::unique_ptr<monitor::LinkDeviceReader> linkReader;
   if (pty) {
     std::string error;
-    if (!sim.Start({"--pace"}, &error)) {
+    if (!sim.Start({"--pace", "--model", std::to_string(model)}, &error)) {
       std::fprintf(stderr, "zqvsim did not start: %s\n", error.c_str());
       std::exit(1);
     }
@@ -100,7 +103,7 @@ Result Run(bool ownBytes, int ticks, int bytesPerExchange, bool pty) {
     config.portDevices[0] = sim.device();
     link = std::make_unique<plclink::Link>(config, choice);
     commands = std::make_unique<plclink::Device>(*link, messages, status, language);
-    if (plclink::CheckModuleModel(*commands, 10)) {
+    if (plclink::CheckModuleModel(*commands, static_cast<std::int16_t>(model))) {
       std::fprintf(stderr, "the simulated module does not answer\n");
       std::exit(1);
     }
@@ -144,18 +147,24 @@ int main(int argc, char** argv) {
   int arg = 1;
   const bool pty = argc > 1 && std::string(argv[1]) == "--pty";
   if (pty) ++arg;
+  int model = 10;
+  if (pty && argc > arg + 1 && std::string(argv[arg]) == "--model") {
+    model = std::atoi(argv[arg + 1]);
+    arg += 2;
+  }
   const int ticks = argc > arg ? std::atoi(argv[arg]) : 20;
   const int bytes = argc > arg + 1 ? std::atoi(argv[arg + 1]) : 5;
   if (pty) {
-    std::printf("monitor tick over a pseudo-terminal to zqvsim --pace (19200 baud), model 10, %d ticks\n", ticks);
+    std::printf("monitor tick over a pseudo-terminal to zqvsim --pace (19200 baud), model %d, %d ticks\n", model,
+                ticks);
   } else {
     std::printf("monitor tick, 19200 baud, %d bytes on the wire per read (%.2f ms), %d ticks\n", bytes,
                 bytes * 10 * 1000.0 / 19200, ticks);
   }
   for (bool own : {false, true}) {
-    const Result r = Run(own, ticks, bytes, pty);
-    // The wire alone: 5 bytes an exchange in model 10's framing over the terminal.
-    const double wireMs = r.readsPerTick * (pty ? 5 : bytes) * 10 * 1000.0 / 19200;
+    const Result r = Run(own, ticks, bytes, pty, model);
+    // The wire alone over the terminal: 5 bytes an exchange in model 10's framing, 7 in the others'.
+    const double wireMs = r.readsPerTick * (pty ? (model == 10 ? 5 : 7) : bytes) * 10 * 1000.0 / 19200;
     std::printf("%-38s %3d marked cells, %3d reads (wire %5.1f ms), %7.1f ms per tick (goal 100 ms: %s)\n",
                 own ? "every contact in a byte of its own:" : "contacts on P0..P4 and M0..M31:", r.cells,
                 r.readsPerTick, wireMs, r.msPerTick, r.msPerTick < 100 ? "met" : "not met");

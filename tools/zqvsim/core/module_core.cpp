@@ -50,6 +50,8 @@ constexpr KindName kKinds[] = {
     {"badreply1", FaultKind::BadReply1, false},
     {"version", FaultKind::Version, true},
     {"delay4", FaultKind::Delay4, true},
+    {"twice", FaultKind::Twice, false},
+    {"noise", FaultKind::Noise, true},
 };
 
 bool IsSticky(FaultKind k) {
@@ -316,6 +318,17 @@ void ModuleCore::Answer(std::vector<std::uint8_t> bytes, Micros t) {
         break;
       case FaultKind::BadAck:
         std::fill(bytes.begin(), bytes.end(), 0x55);
+        break;
+      case FaultKind::Twice: {
+        const std::vector<std::uint8_t> copy = bytes;
+        bytes.insert(bytes.end(), copy.begin(), copy.end());
+        break;
+      }
+      case FaultKind::Noise:
+        for (int i = 0; i < fault_->arg; ++i) {
+          noise_ = noise_ * 1103515245u + 12345u;
+          bytes.push_back(static_cast<std::uint8_t>(noise_ >> 16));
+        }
         break;
       default:
         break;

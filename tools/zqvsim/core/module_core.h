@@ -79,6 +79,8 @@ enum class FaultKind {
   Version,      // 0xA3: answers version arg
   Delay4,       // 0xA3: the fourth byte of the extended answer comes arg ms late
   Die,          // the module dies after arg more bytes
+  Twice,        // the first answer is sent twice
+  Noise,        // arg bytes of noise follow the first answer
 };
 
 struct Fault {
@@ -199,6 +201,7 @@ class ModuleCore {
 
   std::vector<Fault> faults_;
   int dieAfter_ = -1;
+  std::uint32_t noise_ = 1;  // the noise bytes' generator
 
   struct Out {
     Micros at;

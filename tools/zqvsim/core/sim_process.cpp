@@ -114,8 +114,17 @@ void SimProcess::Kill() {
   Stop();
 }
 
+void SimProcess::Pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SimProcess::Resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void SimProcess::Stop() {
   if (pid_ > 0) {
+    Resume();  // a paused program could not answer
     Control("quit");
     for (int i = 0; i < 300 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pid_ > 0) {

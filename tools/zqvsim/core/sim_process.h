@@ -26,6 +26,10 @@ class SimProcess {
   void Stop();
   // Kills the program at once, as a module that loses its power.
   void Kill();
+  // Stops the program where it is (SIGSTOP) and lets it go on (SIGCONT), as a module that
+  // stalls: what the studio sends meanwhile waits on the line.
+  void Pause();
+  void Resume();
   // Whether the program is still running.
   bool Running();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "link/device.h"
 #include "link/module_commands.h"
@@ -198,6 +199,22 @@ TEST(SimFaults, IdentityAndRunFaultsEndInTheirResults) {
   EXPECT_EQ(b.Texts(), (std::vector<std::string>{"RS232C incorrect Error !!! Check Cable or Power ",
                                                  "RS232C Time Out Error !!! Check Cable or Power ",
                                                  "RS232C Time Out Error !!! Check Cable or Power "}));
+}
+
+TEST(SimFaults, AnAnswerSentTwiceOrFollowedByNoise) {
+  ModuleCore core;
+  core.AddFault(*ParseFault("A5 twice", nullptr));
+  core.AddFault(*ParseFault("A7 noise 70", nullptr));
+  const std::uint8_t run = 0xA5, stop = 0xA7;
+  core.Feed(&run, 1, 0);
+  EXPECT_EQ(core.TakeOutput(0), (Bytes{0xA5, 0xA5, 0xA5, 0xA5}));
+  core.Feed(&stop, 1, 10);
+  const Bytes noisy = core.TakeOutput(10);
+  ASSERT_EQ(noisy.size(), 72u);
+  EXPECT_EQ(Bytes(noisy.begin(), noisy.begin() + 2), (Bytes{0xA7, 0xA7}));
+  EXPECT_GT(std::set<std::uint8_t>(noisy.begin() + 2, noisy.end()).size(), 30u);
+  core.Feed(&stop, 1, 20);
+  EXPECT_EQ(core.TakeOutput(20), (Bytes{0xA7, 0xA7}));
 }
 
 TEST(SimFaults, ExtendedThirdRunAcknowledgementIsHarmless) {
