@@ -51,6 +51,15 @@ void KeepJob(compiler::Studio& studio, const plclink::DeviceJob& job) {
 // has returned.
 void PaintWhileWaiting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// Runs the build batch with the window painting; a batch that runs too long is asked about,
+// and the user may end it.
+plclink::SpawnProcessRunner BatchRunner(FrmMain& window) {
+  const compiler::Studio& studio = window.Studio();
+  return plclink::SpawnProcessRunner(
+      PaintWhileWaiting,
+      plclink::BatchWaitLimit(studio.messages, studio.doc.Setup.PlcModel, studio.shell.KoreanMenu));
+}
+
 // The window's side of Auto, Erase, Object Download and Upload. Owned by the window.
 class WindowDeviceHost : public QObject,
                          public plclink::AutoHost,
@@ -117,7 +126,7 @@ void WireDeviceCommands(FrmMain& window, plclink::Device& device, plclink::Error
 
   // Auto gives the ladder the focus itself, where its road failed.
   QObject::connect(c.mnuAuto, &QAction::triggered, w, command([w, l, host] {
-                      plclink::SpawnProcessRunner runner(PaintWhileWaiting);
+                      plclink::SpawnProcessRunner runner = BatchRunner(*w);
                       plclink::AutoJob job;
                       job.folder = w->StudioFolder();
                       plclink::LinkDeviceSteps steps(*l, w->Studio().doc.Setup, w->Studio().build, job.folder);
@@ -137,7 +146,7 @@ void WireDeviceCommands(FrmMain& window, plclink::Device& device, plclink::Error
                     }));
   QObject::connect(c.mnuErase, &QAction::triggered, w, command([w, l, host] {
                       plclink::DeviceJob job = JobOf(*w);
-                      plclink::SpawnProcessRunner runner(PaintWhileWaiting);
+                      plclink::SpawnProcessRunner runner = BatchRunner(*w);
                       const plclink::Outcome outcome =
                           plclink::EraseCommand(*l, job, *host, &runner, w->MonitorOn());
                       KeepJob(w->Studio(), job);
