@@ -1,10 +1,12 @@
 #include "link/build_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "build_test_support.h"
 #include "compiler/document.h"
+#include "compiler/macro_library.h"
 #include "compiler/program_file.h"
 #include "link/exec_cmd.h"
 #include "link/hex_image.h"
@@ -448,6 +450,30 @@ TEST(Auto, AnInputOfTheBatchThatCannotBeWrittenStopsTheBuild) {
     EXPECT_EQ(f.sink.shown[0].text, message);
     EXPECT_EQ(ReadFile(f.folder / kUploadArchiveName), "archive");
   }
+}
+
+// A generated file cut short by the file-size limit (ulimit -f) is a failed write, not a short
+// library the assembler would take: Auto stops there, and no part of the file is left.
+TEST(Auto, AGeneratedFileCutShortStopsTheBuild) {
+  AutoFixture f;
+  ASSERT_TRUE(ordinary_user::Give(f.folder));
+  f.studio->build.CompileInfo = true;
+  ASSERT_GT(compiler::MacroLibraryText().size(), 16384u);
+  const int status = ordinary_user::Run([&] {
+    rlimit limit{};
+    CHILD_CHECK(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    limit.rlim_cur = 16384;  // more than the translations, less than the macro library
+    CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    CHILD_CHECK(f.Run() == AutoOutcome::LibraryError);
+    CHILD_CHECK(f.runner.calls.empty());
+    CHILD_CHECK(!f.studio->build.CompileInfo);
+    CHILD_CHECK(f.log == "save focus ");
+    CHILD_CHECK(f.sink.shown.size() == 1 && f.sink.shown[0].text == "File Creation Error !");
+    return 0;
+  });
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << ordinary_user::Ending(status);
+  EXPECT_TRUE(std::filesystem::exists(f.folder / "QSKLINC.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(f.folder / "ZQ3MAC.INC"));
 }
 
 // In the window the save writes the backup first: when it cannot, the save's message is the
