@@ -178,6 +178,13 @@ bool WriteBytes(Studio& studio, const std::filesystem::path& target, const std::
   return WriteUserFile(studio, target.string(), bytes, buildFile);
 }
 
+// Writes the backup and keeps whether that failed, for Auto (BuildState::BackupFailed).
+bool WriteBackup(Studio& studio, const std::filesystem::path& studioFolder, const std::string& bytes,
+                 bool buildFile) {
+  studio.build.BackupFailed = WriteBytes(studio, BackupPath(studioFolder), bytes, buildFile);
+  return studio.build.BackupFailed;
+}
+
 // Encodes the document; shows the refusal when it cannot be stored.
 bool Encode(Studio& studio, std::string& bytes) {
   SaveRefusal refusal;
@@ -360,8 +367,8 @@ bool WriteProgramFile(Studio& studio) {
 
 bool SaveBackup(Studio& studio, const std::filesystem::path& studioFolder) {
   std::string bytes;
-  if (!Encode(studio, bytes)) return true;
-  return WriteBytes(studio, BackupPath(studioFolder), bytes, true);
+  if (!Encode(studio, bytes)) return studio.build.BackupFailed = true;
+  return WriteBackup(studio, studioFolder, bytes, true);
 }
 
 ForeignFiles ForeignCompanions(const Studio& studio, const std::string& path) {
@@ -389,7 +396,7 @@ SaveResult SaveProgram(Studio& studio, const std::string& path, const std::files
   if (WriteBytes(studio, path, bytes)) return SaveResult::NotSaved;
   // The backup is a spare copy: its failure is reported with its own path and the
   // program's companion files are still written.
-  WriteBytes(studio, BackupPath(studioFolder), bytes);
+  (void)WriteBackup(studio, studioFolder, bytes, false);
   // An edit that did not reach its file. A file kept at the user's No holds another program's
   // text: an edit of the memo or the watch list is then in no file, one nobody made loses nothing.
   bool editLeft = kept.memo ? studio.shell.MemoChanged : SaveMemoFile(studio, path);

@@ -26,6 +26,14 @@ void Show(compiler::Studio& studio, const char* caption, const std::string& text
   if (studio.messages) studio.messages->Show({caption, text, icon});
 }
 
+// A file the batch reads could not be written (its writer has told which, once): no batch
+// runs, and nothing in the folder is a build of this program.
+AutoOutcome InputNotWritten(compiler::Studio& studio, AutoHost& host, AutoOutcome outcome) {
+  studio.build.CompileInfo = false;
+  host.FocusBoard();
+  return outcome;
+}
+
 }  // namespace
 
 std::string BuildBatchName(int plcModel) {
@@ -152,20 +160,27 @@ AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job
     return AutoOutcome::FolderBusy;
   }
   // The build uses the program in memory whatever becomes of the save.
+  studio.build.BackupFailed = false;
   host.Save();
+  // A backup the save could not write has been told: it is not told again below.
+  if (studio.build.BackupFailed) return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
 
   const compiler::CompileResult compiled = compiler::CompileLadder(studio, job.folder);
   if (compiled.CompileErr != 0) {
+    if (compiled.outcome == compiler::CompileOutcome::FileError)
+      return InputNotWritten(studio, host, AutoOutcome::TranslationError);
     if (compiled.outcome == compiler::CompileOutcome::TranslationError) {
       ReportErrorCell(studio.doc, host, studio.messages, compiled.ErrCol, compiled.ErrRow, compiled.errorMessage);
       host.FocusBoard();
     }
     return AutoOutcome::TranslationError;
   }
-  if (compiler::WriteMacroLib(studio, job.folder)) return AutoOutcome::LibraryError;
-  compiler::WriteCompileOptions(studio, job.folder);
-  // The archive the batch makes must hold this program, also when the save was cancelled.
-  compiler::SaveBackup(studio, job.folder);
+  if (compiler::WriteMacroLib(studio, job.folder)) return InputNotWritten(studio, host, AutoOutcome::LibraryError);
+  if (compiler::WriteCompileOptions(studio, job.folder))
+    return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
+  // The archive the batch makes must hold this program with the monitor attributes of this
+  // translation, also when the save was cancelled.
+  if (compiler::SaveBackup(studio, job.folder)) return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
 
   const int model = studio.doc.Setup.PlcModel;
   const BatchRun batch = RunBuildBatch(job.runner, job.folder, model);

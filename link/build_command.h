@@ -89,6 +89,7 @@ enum class AutoOutcome {
   RefusedMonitoring,
   NoEnd,
   NotStorable,  // the program file cannot hold the program (a cell's text too long)
+  InputNotWritten,  // the backup or the options header could not be written: no batch ran
   TranslationError,  // also a file error of the translator
   LibraryError,
   FolderBusy,  // another build holds the studio's folder, or it cannot be locked: nothing written
@@ -137,7 +138,10 @@ struct AutoJob {
 
 // Runs Auto, holding the folder's BuildLock from before the save to its end. Every failure
 // has been shown: a failing cell through the host, then its message.
-// The caller carries out what the outcome means for the Monitor item (MonitorItemAfter).
+// A file the batch reads (the backup, the translations, the macro library, the options header)
+// that cannot be written stops it before the batch, told once by its writer: CompileInfo
+// becomes false and the ladder takes the keys. The caller carries out what the outcome means
+// for the Monitor item (MonitorItemAfter).
 AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job);
 
 // The module's part of Auto once the image is ready, as RunAuto runs it: download, checksum,

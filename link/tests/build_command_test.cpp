@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "build_test_support.h"
 #include "compiler/document.h"
+#include "compiler/macro_library.h"
+#include "compiler/program_file.h"
 #include "link/build_lock.h"
 #include "link/exec_cmd.h"
 #include "link/hex_image.h"
@@ -537,6 +540,130 @@ TEST(Auto, TheBackupHoldsTheProgramInMemory) {
   EXPECT_EQ(f.Run(), AutoOutcome::Started);
   EXPECT_NE(f.runner.seenBackup, "stale");
   EXPECT_NE(f.runner.seenBackup.find("P0:0"), std::string::npos);
+}
+
+// Every file the batch reads is this program's, or the batch does not run: one that cannot be
+// written (a folder under its name stands for every reason) is told once by its writer, and
+// Auto ends there with nothing downloaded, no image of this program claimed and the keys on the
+// ladder; the earlier build's outputs stay as they were.
+TEST(Auto, AnInputOfTheBatchThatCannotBeWrittenStopsTheBuild) {
+  struct Case {
+    const char* name;
+    AutoOutcome outcome;
+    std::string message;  // the folder's path stands for "@"
+  };
+  for (const Case& c : std::vector<Case>{
+           {"QSKLBK.$$$", AutoOutcome::InputNotWritten, "File Save Error :@/QSKLBK.$$$"},
+           {"QSKLREN.$$$", AutoOutcome::InputNotWritten, "File Creation Error !"},
+           {"ZQ3MAC.INC", AutoOutcome::LibraryError, "File Creation Error !"},
+           {"QSKLINC.$$$", AutoOutcome::TranslationError, "File Open Error (qsklinc.$$$) !!!"},
+           {"QS2OUT.$$$", AutoOutcome::TranslationError, "File Open Error (qs2out.$$$) !!!"}}) {
+    SCOPED_TRACE(c.name);
+    AutoFixture f;
+    f.studio->doc.Setup.UploadFlag = true;
+    f.runner.leave.push_back({kUploadArchiveName, "archive"});
+    ASSERT_EQ(f.Run(), AutoOutcome::Started);  // the earlier build
+    f.runner.calls.clear();
+    f.device.steps.clear();
+    f.log.clear();
+    std::filesystem::remove(f.folder / c.name);
+    std::filesystem::create_directories(f.folder / c.name / "kept");
+    f.studio->doc.CellText[0][0] = "P0:1";  // another program
+    EXPECT_EQ(f.Run(), c.outcome);
+    EXPECT_TRUE(f.runner.calls.empty());
+    EXPECT_EQ(f.device.steps, "");
+    EXPECT_FALSE(f.studio->build.CompileInfo);
+    EXPECT_EQ(f.log, "save focus ");
+    EXPECT_EQ(f.item, MonitorItem::Unchanged);
+    ASSERT_EQ(f.sink.shown.size(), 1u);
+    std::string message = c.message;
+    if (const size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, f.folder.string());
+    EXPECT_EQ(f.sink.shown[0].text, message);
+    EXPECT_EQ(ReadFile(f.folder / kUploadArchiveName), "archive");
+  }
+}
+
+// A generated file cut short by the file-size limit (ulimit -f) is a failed write, not a short
+// library the assembler would take: Auto stops there, and no part of the file is left.
+TEST(Auto, AGeneratedFileCutShortStopsTheBuild) {
+  AutoFixture f;
+  ASSERT_TRUE(ordinary_user::Give(f.folder));
+  f.studio->build.CompileInfo = true;
+  ASSERT_GT(compiler::MacroLibraryText().size(), 16384u);
+  const int status = ordinary_user::Run([&] {
+    rlimit limit{};
+    CHILD_CHECK(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    limit.rlim_cur = 16384;  // more than the translations, less than the macro library
+    CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    CHILD_CHECK(f.Run() == AutoOutcome::LibraryError);
+    CHILD_CHECK(f.runner.calls.empty());
+    CHILD_CHECK(!f.studio->build.CompileInfo);
+    CHILD_CHECK(f.log == "save focus ");
+    CHILD_CHECK(f.sink.shown.size() == 1 && f.sink.shown[0].text == "File Creation Error !");
+    return 0;
+  });
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << ordinary_user::Ending(status);
+  EXPECT_TRUE(std::filesystem::exists(f.folder / "QSKLINC.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(f.folder / "ZQ3MAC.INC"));
+}
+
+// In the window the save writes the backup first: when it cannot, the save's message is the
+// one message, and the build stops.
+TEST(Auto, ABackupTheSaveCouldNotWriteIsToldOnceAndNothingIsBuilt) {
+  struct SavingHost : FakeHost {
+    using FakeHost::FakeHost;
+    void Save() override {
+      FakeHost::Save();
+      (void)compiler::SaveProgram(studio, (folder / "prog.qsl").string(), folder);
+    }
+    std::filesystem::path folder;
+  };
+  AutoFixture f;
+  SavingHost host(*f.studio, f.sink);
+  host.folder = f.folder;
+  std::filesystem::create_directories(f.folder / "QSKLBK.$$$" / "kept");
+  f.studio->build.CompileInfo = true;
+  EXPECT_EQ(RunAuto(*f.studio, host, f.job), AutoOutcome::InputNotWritten);
+  EXPECT_TRUE(f.runner.calls.empty());
+  EXPECT_EQ(f.device.steps, "");
+  EXPECT_FALSE(f.studio->build.CompileInfo);
+  EXPECT_EQ(host.log, "save focus ");
+  ASSERT_EQ(f.sink.shown.size(), 1u);
+  EXPECT_EQ(f.sink.shown[0].text, "File Save Error :" + (f.folder / "QSKLBK.$$$").string());
+  EXPECT_NE(ReadFile(f.folder / "prog.qsl").find("P0:0"), std::string::npos);  // the program itself is saved
+
+  // Once the backup can be written, the save's is the one the batch packs.
+  std::filesystem::remove_all(f.folder / "QSKLBK.$$$");
+  EXPECT_EQ(RunAuto(*f.studio, host, f.job), AutoOutcome::Started);
+  EXPECT_EQ(f.runner.seenBackup, ReadFile(f.folder / "prog.qsl"));
+  EXPECT_EQ(f.sink.shown.size(), 1u);
+}
+
+// The user's own read-only header and backup (mode 444): Auto stops at the first of them with
+// its message, and builds nothing from the stale header nor packs the stale backup.
+TEST(Auto, AReadOnlyHeaderOrBackupStopsTheBuild) {
+  AutoFixture f;
+  ASSERT_TRUE(ordinary_user::Give(f.folder));
+  for (const char* name : {"QSKLBK.$$$", "QSKLREN.$$$"}) {
+    WriteFile(f.folder / name, "stale");
+    ASSERT_TRUE(ordinary_user::Give(f.folder / name));
+    ASSERT_EQ(chmod((f.folder / name).c_str(), 0444), 0);
+  }
+  const int status = ordinary_user::Run([&] {
+    CHILD_CHECK(f.Run() == AutoOutcome::InputNotWritten);
+    CHILD_CHECK(f.sink.shown.size() == 1);
+    CHILD_CHECK(f.sink.shown[0].text == "File Creation Error !");
+    CHILD_CHECK(chmod((f.folder / "QSKLREN.$$$").c_str(), 0644) == 0);
+    CHILD_CHECK(f.Run() == AutoOutcome::InputNotWritten);
+    CHILD_CHECK(f.sink.shown.size() == 2);
+    CHILD_CHECK(f.sink.shown[1].text == "File Open Error :" + (f.folder / "QSKLBK.$$$").string());
+    CHILD_CHECK(f.runner.calls.empty());
+    CHILD_CHECK(f.device.steps.empty());
+    CHILD_CHECK(f.log == "save focus save focus ");
+    return 0;
+  });
+  EXPECT_TRUE(ordinary_user::EndedWell(status)) << ordinary_user::Ending(status);
+  EXPECT_EQ(ReadFile(f.folder / "QSKLBK.$$$"), "stale");
 }
 
 TEST(Auto, DeviceStepsAndTheRunQuestion) {
