@@ -50,7 +50,8 @@ int Reap(pid_t pid, const std::function<void()>& whileWaiting = {}, const WaitLi
     if (limit.endIt && std::chrono::steady_clock::now() >= ask) {
       const bool endIt = limit.endIt();
       // It may have ended by itself while the caller was asking.
-      waited = waitpid(pid, &status, WNOHANG);
+      do waited = waitpid(pid, &status, WNOHANG);
+      while (waited < 0 && errno == EINTR);
       if (waited != 0) break;
       if (endIt) {
         kill(-pid, SIGKILL);
