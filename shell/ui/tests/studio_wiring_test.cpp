@@ -22,6 +22,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +111,7 @@ struct StudioWiringTest : ::testing::Test {
   std::unique_ptr<monitor::LinkDeviceReader> reader;
   LadderWiring ladder;
   monitor::MonitorController* monitor = nullptr;
+  std::chrono::milliseconds batchWaitLimit = plclink::kBatchWaitLimit;
 
   void SetUp() override {
     TestApp();
@@ -128,7 +132,7 @@ struct StudioWiringTest : ::testing::Test {
     ladder = WireLadder(*window);
     monitor = WireMonitor(*window, *ladder.view, *device, *reader, *ticker);
     ladder::ConnectSelectionMouse(*ladder.view, [this] { return monitor->WatchPage()->AddFromCell(); });
-    WireDeviceCommands(*window, *device, *ladder.errorCell, ticker.get());
+    WireDeviceCommands(*window, *device, *ladder.errorCell, ticker.get(), batchWaitLimit);
     window->Form_Load();
     window->resize(1000, 750);
     window->show();
@@ -467,6 +471,32 @@ TEST_F(StudioWiringTest, AutoBuildsDownloadsAndStartsTheProgram) {
   EXPECT_TRUE(core.running());
   EXPECT_EQ(core.storedLength() >= static_cast<size_t>(studio->build.RomSize), true);
   EXPECT_TRUE(window->Commands().mnuMonitor->isEnabled());
+}
+
+// The studio whose build batch has no time to lose: asked about at once.
+struct ImpatientStudioTest : StudioWiringTest {
+  ImpatientStudioTest() { batchWaitLimit = std::chrono::milliseconds(0); }
+};
+
+// A build batch that waits for ever (here on a FIFO nobody writes) is asked about through the
+// window's message boxes; No waits on, Yes ends it, and Auto ends with nothing downloaded.
+TEST_F(ImpatientStudioTest, ABatchThatWaitsForEverCanBeEndedFromTheWindow) {
+  PrepareAuto(*this);
+  ASSERT_EQ(::mkfifo((folder / "never").c_str(), 0644), 0);
+  std::ofstream(folder / "ZQA.BAT") << "cat never\n";
+  sink.answers = {platform::MsgResult::No, platform::MsgResult::Yes};
+  const bool monitorItem = window->Commands().mnuMonitor->isEnabled();
+  Trigger(&MenuCommands::mnuAuto);
+  ASSERT_EQ(sink.shown.size(), 3u);
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(sink.shown[i].text.starts_with("The build batch ZQA.BAT has been running for more than "))
+        << sink.shown[i].text;
+    EXPECT_EQ(sink.shown[i].buttons, platform::MsgButtons::YesNo);
+  }
+  EXPECT_EQ(sink.shown[2].text, "Build batch ended by the user : ZQA.BAT");
+  EXPECT_FALSE(studio->build.CompileInfo);
+  EXPECT_FALSE(core.running());
+  EXPECT_EQ(window->Commands().mnuMonitor->isEnabled(), monitorItem);  // nothing downloaded
 }
 
 // Auto saves before and after the build: a contact drawn below END is told about once, and
