@@ -41,6 +41,9 @@ Outcome VerifyCommand(Device& device, const DeviceJob& job, bool monitorOn) {
     device.Show(text::kCaptionStudioERROR, text::kNoCompileInfoVerify);
     return {};
   }
+  // No other build replaces the image it compares the module with meanwhile.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (CheckModuleModel(device, job.plcModel)) return {};
   if (VerifyProgram(device, job)) return BackToLadder();
   return {.monitor = MonitorItem::Disable};
@@ -121,6 +124,10 @@ Outcome UploadCommand(Device& device, const DeviceJob& job, compiler::ShellState
       if (host.Unsaved()) return {};
     }
   }
+  // The module's archive and the backup taken from it are this Upload's alone until the program
+  // is opened: no other build replaces them, nor packs this backup as its own source.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (CheckModuleModel(device, job.plcModel)) return {};
   if (UploadSource(device, job.folder)) return {};
   if (device.Ask(text::kCaptionQuestion, text::kAskUpload.Pick(device.Korean()), platform::MsgButtons::YesNo,

@@ -211,8 +211,8 @@ TEST(Erase, ModelTenNeverDownloadsTheImageOfAnEarlierBuild) {
   }
 }
 
-// While another build holds the studio's folder, Erase (both kinds) and Object Download say so
-// and touch neither the folder's files nor the module; once it is free they work.
+// While another build holds the studio's folder, Erase (both kinds), Object Download and Verify
+// say so and touch neither the folder's files nor the module; once it is free they work.
 TEST(Erase, AFolderAnotherBuildHoldsIsLeftAloneByEraseAndObjectDownload) {
   for (int model : {1, 10}) {
     SCOPED_TRACE(model);
@@ -234,10 +234,12 @@ TEST(Erase, AFolderAnotherBuildHoldsIsLeftAloneByEraseAndObjectDownload) {
     ASSERT_TRUE(other->Held());
     const std::string busy = "Another build is running in this studio folder : " + b.folder.path.string() +
                              "\r\nNothing was built or downloaded.";
-    for (bool erase : {true, false}) {
-      SCOPED_TRACE(erase ? "erase" : "object download");
-      const Outcome o = erase ? EraseCommand(*b.device, b.job, build, &runner, false)
-                              : ObjectDownloadCommand(*b.device, b.job, build, false);
+    for (const char* command : {"erase", "object download", "verify"}) {
+      SCOPED_TRACE(command);
+      const std::string_view c = command;
+      const Outcome o = c == "erase"             ? EraseCommand(*b.device, b.job, build, &runner, false)
+                        : c == "object download" ? ObjectDownloadCommand(*b.device, b.job, build, false)
+                                                 : VerifyCommand(*b.device, b.job, false);
       EXPECT_FALSE(o.ladderTakesKeys);
       EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
       EXPECT_EQ(b.Texts(), std::vector<std::string>{busy});
@@ -596,6 +598,32 @@ TEST(UploadCommand, BringsTheStoredProgramBackAsAnUntitledDocument) {
   EXPECT_EQ(r.b.messages.shown[0].text, "The Source has changed.\r\nDo you want to save the change ?");
   EXPECT_EQ(r.b.messages.shown[0].buttons, platform::MsgButtons::YesNoCancel);
   EXPECT_EQ(r.b.messages.shown[1].text, "Do you want Source upload ?");
+}
+
+// While another build holds the studio's folder, Upload says so before it asks the module: the
+// backup the other build packs stays its own, and the archive and backup files are untouched.
+TEST(UploadCommand, AFolderAnotherBuildHoldsIsLeftAlone) {
+  UploadRig r(StoredZip({{"QSKLBK.$$$", "p"}}));
+  WriteFile(r.b.folder.path / "QSKLBK.$$$", {'o', 't', 'h', 'e', 'r'});
+  r.b.Sent();
+  std::optional<BuildLock> other(std::in_place, r.b.folder.path);
+  ASSERT_TRUE(other->Held());
+  const Outcome o = r.Run();
+  EXPECT_FALSE(o.ladderTakesKeys);
+  EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
+  EXPECT_TRUE(r.b.Sent().empty());
+  EXPECT_TRUE(r.calls.empty());
+  ASSERT_EQ(r.b.messages.shown.size(), 1u);
+  EXPECT_EQ(r.b.messages.shown[0].text, "Another build is running in this studio folder : " +
+                                            r.b.folder.path.string() + "\r\nNothing was built or downloaded.");
+  EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "DNFILE.ZIP"));
+  EXPECT_EQ(Text(ReadFile(r.b.folder.path / "QSKLBK.$$$")), "other");
+
+  other.reset();
+  r.b.messages.shown.clear();
+  r.b.messages.answers = {platform::MsgResult::Yes};
+  EXPECT_TRUE(r.Run().ladderTakesKeys);
+  EXPECT_EQ(r.opened, "p");
 }
 
 TEST(UploadCommand, CancelNoAndAnUntitledSave) {
