@@ -2,6 +2,7 @@
 // run ends (the object only after a run without errors), nothing left behind, and a file that is
 // not a regular one written into rather than replaced.
 #include "aq71_test_support.h"
+#include "platform/tests/hang_guard_support.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,7 +16,6 @@
 
 #include "assembler/output_files.h"
 #include "assembler/tests/test_run.h"
-#include "platform/tests/hang_guard_support.h"
 
 using namespace aq71_test;
 

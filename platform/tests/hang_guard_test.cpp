@@ -3,6 +3,7 @@
 #include "platform/tests/hang_guard_support.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -12,20 +13,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/zqv-hang-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 constexpr hang_guard::Limits kTight{200ms, 200ms};
 
@@ -65,31 +53,43 @@ TEST(HangGuard, AChildThatSpinsOrSleepsWithoutEndIsKilled) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_NE(overran.find("processor time"), std::string::npos) << overran;
 
-  // A read of a FIFO that no one writes.
-  TempDir dir;
-  const fs::path fifo = dir.path / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A read of a pipe that no one writes.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
   overran.clear();
-  status = hang_guard::RunInChild([&] { return open(fifo.c_str(), O_RDONLY) >= 0 ? 1 : 2; }, &overran, kTight);
+  status = hang_guard::RunInChild(
+      [&] {
+        char c;
+        return read(fds[0], &c, 1) == 1 ? 1 : 2;
+      },
+      &overran, kTight);
+  close(fds[0]);
+  close(fds[1]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_NE(overran.find("asleep"), std::string::npos) << overran;
 }
 
 // Until waits for an event of the child's making, and gives up when the child ends without it.
 TEST(HangGuard, UntilSeesTheEventOrTheEnd) {
-  TempDir dir;
-  const fs::path made = dir.path / "made";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    const int fd = open(made.c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool sent = write(fds[1], "x", 1) == 1;
     pause();  // until killed
-    _exit(fd >= 0 ? 0 : 1);
+    _exit(sent ? 0 : 1);
   }
+  const auto sent = [&] {
+    pollfd p{fds[0], POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
   std::string why;
-  EXPECT_TRUE(hang_guard::Until(pid, [&] { return fs::exists(made); }, &why)) << why;
+  EXPECT_TRUE(hang_guard::Until(pid, sent, &why)) << why;
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  close(fds[0]);
+  close(fds[1]);
 
   pid = fork();
   if (pid == 0) _exit(0);
@@ -102,23 +102,24 @@ TEST(HangGuard, UntilSeesTheEventOrTheEnd) {
 
 // A thread of the test stuck opening a FIFO is let go, and only then.
 TEST(HangGuard, AFifoReleaseLetsGoOnlyAReaderThatWaits) {
-  TempDir dir;
-  const fs::path fifo = dir.path / "fifo";
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("zqv-hang-guard-" + std::to_string(getpid()));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   {
     hang_guard::FifoRelease release(fifo, kTight);
     const int fd = open(fifo.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     close(fd);
     EXPECT_TRUE(release.Released());
   }
   {
     hang_guard::FifoRelease release(fifo, kTight);
     const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     close(fd);
     EXPECT_FALSE(release.Released());
   }
+  std::filesystem::remove(fifo);
 }
 
 }  // namespace
