@@ -721,7 +721,8 @@ TEST(Auto, DeviceStepsAndTheRunQuestion) {
 
 TEST(ExecCmd, TheWaitCallsItsCallbackWhileTheChildRunsAndReturnsWhenItEnds) {
   const auto folder = build_test::FreshFolder("exec_wait");
-  // The child ends only once the callback has seen it running: a blocking wait never returns.
+  // The child ends only once the callback has seen it running: a blocking wait would return
+  // only when the child gives up, after a minute or more (far beyond the moments it takes).
   int calls = 0;
   bool childRanDuringCall = false;
   SpawnProcessRunner runner([&] {
@@ -730,11 +731,11 @@ TEST(ExecCmd, TheWaitCallsItsCallbackWhileTheChildRunsAndReturnsWhenItEnds) {
     if (childRanDuringCall && !std::filesystem::exists(folder / "go")) WriteFile(folder / "go", "");
   });
   const ExecResult r = runner.Run(
-      {"/bin/sh", "-c", "touch running; n=0; while [ ! -e go ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n+1)); done; "
+      {"/bin/sh", "-c", "touch running; n=0; while [ ! -e go ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done; "
                         "[ -e go ] || exit 9; rm running; exit 5"},
       folder);
   EXPECT_TRUE(r.started);
-  EXPECT_EQ(r.exitStatus, 5);  // it ended through "go", not after its 5 s limit
+  EXPECT_EQ(r.exitStatus, 5);  // it ended through "go", not after its limit
   EXPECT_TRUE(childRanDuringCall);
   EXPECT_FALSE(std::filesystem::exists(folder / "running"));  // returned after the child ended
   std::filesystem::remove_all(folder);

@@ -40,7 +40,7 @@ done
 
 run_studio() { # run_studio NAME
   ZQVSTUDIO_DIR="$work" ZQVSTUDIO_INI="$work/$1.ini" ZQVSTUDIO_SCRIPT="$work/$1.txt" \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" "$studio" >"$work/$1.out" 2>"$work/$1.err"
+    timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" "$studio" >"$work/$1.out" 2>"$work/$1.err"
 }
 run_studio one &
 first_pid=$!

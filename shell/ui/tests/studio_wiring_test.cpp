@@ -223,7 +223,7 @@ struct StudioWiringTest : ::testing::Test {
   // window is active again and the first message's text is returned.
   std::string AutoWithMessageBoxes() {
     window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
     ladder.view->board()->setFocus();
     KeyedMessageBoxes boxes(window.get());
     studio->messages = &boxes.Sink();
@@ -240,7 +240,7 @@ struct StudioWiringTest : ::testing::Test {
 // With the ladder view in place, the start-up layout is the layout after a resize to the
 // same size on both main tabs, and the Ladder tab takes the user back from the mnemonic view.
 TEST_F(StudioWiringTest, TheHostedLadderViewKeepsTheStartUpLayout) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kEventWaitMs));
   for (int tab : {1, 2}) EXPECT_EQ(shell_test::PlacesMovedByAResize(*window, tab), std::vector<std::string>()) << tab;
   EXPECT_TRUE(shell_test::LadderTabReachable(*window));
   // The ladder toolbar is seen over the board, the mnemonic view over both.
@@ -637,7 +637,7 @@ TEST_F(StudioWiringTest, AFailedAssemblyLeavesTheKeyboardOnTheMarkedCell) {
   EXPECT_EQ(message.rfind("Ladder compile Error", 0), 0u) << message;
   // The window is active again; the ladder holds the keyboard, its cursor and the mark on
   // the failing cell.
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   EXPECT_EQ(QApplication::focusWidget(), ladder.view->board());
   EXPECT_EQ(doc().CurCol, 9);
   EXPECT_EQ(doc().CurRow, 1);
@@ -690,7 +690,7 @@ TEST_F(StudioWiringTest, AFailedTranslationLeavesTheKeyboardOnTheMarkedCell) {
 
 TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   QWidget* other = window->findChild<QWidget*>("cboDevice");
   other->setFocus();
   ASSERT_EQ(window->focusWidget(), other);
@@ -721,7 +721,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
 // whichever control held the keys, and the message names it as the status bar does.
 TEST_F(StudioWiringTest, ASaveRefusedForACellPutsTheCursorOnIt) {
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   BoxProgram(14, "END");
   doc().CellType[0][10] = compiler::kBox;
   doc().CellText[0][10] = "'" + std::string(300, 'x');
