@@ -177,10 +177,6 @@ struct BuildState {
   // makes this image. None at start, once another program is opened, made or uploaded, and
   // from the moment a build or a model-10 erase removes or replaces the outputs.
   std::optional<std::string> BuiltImage;
-  // The last write of the backup QSKLBK.$$$ failed (and told why). Set by every write of it;
-  // Auto clears it before its save, so that a backup the save could not write stops the build
-  // without a second message.
-  bool BackupFailed = false;
 };
 
 struct Studio {

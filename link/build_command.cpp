@@ -160,10 +160,7 @@ AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job
     return AutoOutcome::FolderBusy;
   }
   // The build uses the program in memory whatever becomes of the save.
-  studio.build.BackupFailed = false;
   host.Save();
-  // A backup the save could not write has been told: it is not told again below.
-  if (studio.build.BackupFailed) return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
 
   const compiler::CompileResult compiled = compiler::CompileLadder(studio, job.folder);
   if (compiled.CompileErr != 0) {

@@ -3,33 +3,17 @@
 // one bench, started from one place); a build takes the folder alone, from the writing of its
 // inputs and the removal of the last build's outputs to the last read of its image, so that
 // no other studio replaces or reads its files meanwhile. The lock is an advisory lock (flock)
-// on a descriptor of the folder itself: it needs no file of its own, so it works where the
-// folder refuses new files, and it goes when its holder ends, however it ends.
+// on a descriptor of the folder itself (platform::FolderLock).
 
 #include <filesystem>
 
+#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 
 namespace plclink {
 
-class BuildLock {
- public:
-  // Takes the lock of `folder` at once or not at all: it never waits for another holder.
-  explicit BuildLock(const std::filesystem::path& folder);
-  ~BuildLock();
-  BuildLock(const BuildLock&) = delete;
-  BuildLock& operator=(const BuildLock&) = delete;
-
-  bool Held() const { return fd_ >= 0; }
-  // Not held: another build holds the folder.
-  bool Busy() const { return error_ == EWOULDBLOCK; }
-  // Not held: why (an errno value; EWOULDBLOCK when Busy).
-  int Error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
+// Taken without waiting; see platform::FolderLock.
+using BuildLock = platform::FolderLock;
 
 // The message of a lock not taken: another build is running in `folder`, or the folder could
 // not be locked (with the reason); nothing was built or downloaded.
