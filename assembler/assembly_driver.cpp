@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -630,14 +631,19 @@ class Driver {
     }
   }
 
-  // Encodes every instruction at its final place.
+  // Encodes every instruction at its final place, and counts what the object writer will make
+  // of the statements.
   void generate_code() {
     SegmentTable& table = segments_;
+    ContentsCount& contents = contents_.emplace();
     for (int si = 0; si < table.count(); ++si) {
       Segment& seg = table[si];
       OddAddressCheck odd;
       for (Statement* st : seg.chain) {
-        if (st->kind != StatementKind::Instruction || st->failed || !st->entry) continue;
+        if (st->kind != StatementKind::Instruction || st->failed || !st->entry) {
+          if (si >= SEG_ASEG) contents.add(*st);
+          continue;
+        }
         EncodeContext ctx;
         ctx.location = st->end_offset;
         ctx.segment = static_cast<std::uint16_t>(si);
@@ -645,6 +651,7 @@ class Driver {
         services_.backend = st;
         encode_instruction_statement(run_, *st, ctx, odd);
         services_.backend = nullptr;
+        if (si >= SEG_ASEG) contents.add(*st);
       }
     }
   }
@@ -672,6 +679,7 @@ class Driver {
     view.start_address = module_.start_address;
     view.statements = services_.module_statements();
     view.program_end = module_.end_seen;
+    view.contents = std::exchange(contents_, std::nullopt);
     if (module_has_content()) {
       write_object_module(run_, view);
       return true;
@@ -854,6 +862,7 @@ class Driver {
   SourceReader& reader_;
   StandardFiles& files_;
   ConditionalAssembly& conditional_;
+  std::optional<ContentsCount> contents_;  // counted by the encoding walk, for the object writer
 };
 
 void Driver::assemble() {
