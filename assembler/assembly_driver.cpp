@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -58,6 +59,19 @@ struct DriverState {
   // Locations the last walk found below the start of their segment.
   std::vector<Statement*> below_start;
   std::set<std::pair<const void*, int>> reported;  // pass-2 problems already shown
+  // Stretches of a segment's chain that the sizing walks only move the offset over: instructions
+  // of a fixed size above 0 with no side record, one after the other. A walk passes a stretch
+  // that the walk before it found whole, without looking at its records, when it starts at the
+  // same offset: their sizes and end offsets are as that walk left them.
+  struct PlainStretch {
+    std::uint32_t first;  // place of its first record in the chain
+    std::uint32_t count;
+    std::uint32_t start;  // offset before its first record
+    std::uint32_t bytes;  // sizes of its records together (start + bytes stays in 32 bits)
+    std::uint16_t segment;  // the segment its records name (ASEG: their ranges are checked)
+  };
+  std::vector<std::vector<PlainStretch>> stretches;  // by segment, from the last walk
+  std::vector<PlainStretch> found_stretches;         // the walk's own, for the segment at hand
 };
 
 // Sizing walks made after the last one when sizes still follow their counts and offsets: more
@@ -321,10 +335,28 @@ class Driver {
     if (now != st.size) size_changed(st, now);
   }
 
+  // The ranges of ASEG grow by the code [start, end) of a stretch when it overlaps none of them
+  // (or an overlap was reported already in this walk), as they grow by its records one by one;
+  // false (nothing changed) when the records are to be checked one by one.
+  bool pass_aseg_stretch(std::uint32_t start, std::uint32_t end) {
+    DriverState& s = s_;
+    if (!s.range_reported)
+      for (const auto& r : s.aseg_ranges)
+        if (start < r.end && end > r.start) return false;
+    if (s.aseg_ranges.empty()) s.aseg_ranges.push_back({start, start});
+    auto& cur = s.aseg_ranges.back();
+    if (cur.start == cur.end) cur.start = start;
+    if (end > cur.end) cur.end = end;
+    return true;
+  }
+
   bool calc_code_offsets(int mode) {
     DriverState& s = s_;
     SegmentTable& table = segments_;
     bool count_not_absolute = false;
+    // The first walk finds the stretches afresh; the records' sizes may change before the next.
+    if (mode == 0) s.stretches.clear();
+    s.stretches.resize(static_cast<std::size_t>(table.count()));
     s.pending.clear();
     s.sizes_changed = false;
     s.first_changed = nullptr;
@@ -342,17 +374,50 @@ class Driver {
       if (seg.absolute() && seg.start && seg.start->solved()) offset = seg.start->signed_value();
       bool all_known = true;
       int unknown = 0;
-      for (Statement* stp : seg.chain) {
-        Statement& st = *stp;
+      const std::vector<DriverState::PlainStretch>& known = s.stretches[static_cast<std::size_t>(si)];
+      std::vector<DriverState::PlainStretch>& found = s.found_stretches;
+      found.clear();
+      found.reserve(known.size());
+      bool stretch_open = false;
+      std::size_t next_known = 0;
+      std::uint32_t place = 0;
+      for (auto it = seg.chain.begin(), chain_end = seg.chain.end(); it != chain_end; ++it, ++place) {
+        while (next_known < known.size() && known[next_known].first < place) ++next_known;
+        if (next_known < known.size() && known[next_known].first == place) {
+          const DriverState::PlainStretch& k = known[next_known];
+          const std::int64_t end = offset + k.bytes;
+          if (k.start == offset &&
+              (mode == 0 || k.segment != SEG_ASEG ||
+               pass_aseg_stretch(k.start, static_cast<std::uint32_t>(end)))) {
+            stretch_open = false;
+            found.push_back(k);
+            offset = end;
+            it.skip(k.count - 1);
+            place += k.count - 1;
+            continue;
+          }
+        }
+        Statement& st = **it;
         // Most statements are instructions of a known size without label or "$": they only
         // move the offset on.
         if (st.kind == StatementKind::Instruction && (st.size_fixed || st.final) && !st.has_side_record()) {
+          const std::int64_t end = offset + st.size;
+          if (st.size == 0 || offset < 0 || end > 0xFFFFFFFF || place == UINT32_MAX) {
+            stretch_open = false;
+          } else if (stretch_open && found.back().segment == st.segment && found.back().count < UINT32_MAX) {
+            ++found.back().count;
+            found.back().bytes += st.size;
+          } else {
+            found.push_back({place, 1, static_cast<std::uint32_t>(offset), st.size, st.segment});
+            stretch_open = true;
+          }
           offset += st.size;
           if (offset > 0xFFFFFFFFu) offset = 0xFFFFFFFFu;
           st.end_offset = static_cast<std::uint32_t>(offset);
           check_aseg_range(st, mode, offset);
           continue;
         }
+        stretch_open = false;
         std::int64_t start = offset;
         switch (st.kind) {
           case StatementKind::AbsoluteLocation:
@@ -492,6 +557,7 @@ class Driver {
         if (!location_of(st)) set_location_labels(st, si, seg.absolute(), static_cast<std::uint32_t>(place), all_known);
         if (places_bytes(st)) check_aseg_range(st, mode, offset);
       }
+      s.stretches[static_cast<std::size_t>(si)].swap(found);
       seg.size = static_cast<std::uint32_t>(offset);
     }
     return count_not_absolute;
@@ -565,14 +631,19 @@ class Driver {
     }
   }
 
-  // Encodes every instruction at its final place.
+  // Encodes every instruction at its final place, and counts what the object writer will make
+  // of the statements.
   void generate_code() {
     SegmentTable& table = segments_;
+    ContentsCount& contents = contents_.emplace();
     for (int si = 0; si < table.count(); ++si) {
       Segment& seg = table[si];
       OddAddressCheck odd;
       for (Statement* st : seg.chain) {
-        if (st->kind != StatementKind::Instruction || st->failed || !st->entry) continue;
+        if (st->kind != StatementKind::Instruction || st->failed || !st->entry) {
+          if (si >= SEG_ASEG) contents.add(*st);
+          continue;
+        }
         EncodeContext ctx;
         ctx.location = st->end_offset;
         ctx.segment = static_cast<std::uint16_t>(si);
@@ -580,6 +651,7 @@ class Driver {
         services_.backend = st;
         encode_instruction_statement(run_, *st, ctx, odd);
         services_.backend = nullptr;
+        if (si >= SEG_ASEG) contents.add(*st);
       }
     }
   }
@@ -607,6 +679,7 @@ class Driver {
     view.start_address = module_.start_address;
     view.statements = services_.module_statements();
     view.program_end = module_.end_seen;
+    view.contents = std::exchange(contents_, std::nullopt);
     if (module_has_content()) {
       write_object_module(run_, view);
       return true;
@@ -789,6 +862,7 @@ class Driver {
   SourceReader& reader_;
   StandardFiles& files_;
   ConditionalAssembly& conditional_;
+  std::optional<ContentsCount> contents_;  // counted by the encoding walk, for the object writer
 };
 
 void Driver::assemble() {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -158,8 +160,27 @@ class NameTable {
   static constexpr std::size_t kShortName = 7;
   static constexpr int kRecentBits = 10;
   static std::uint64_t short_key(std::string_view name) {
-    std::uint64_t key = std::uint64_t{name.size()} << 56;
-    for (std::size_t i = 0; i < name.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    const std::size_t n = name.size();
+    std::uint64_t key = std::uint64_t{n} << 56;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Byte i at bits 8i, as below: the first and the last bytes read as two words that
+      // overlap in the middle, where they agree.
+      const char* p = name.data();
+      if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return key | low | (std::uint64_t{high} << (8 * (n - 4)));
+      }
+      if (n >= 2) {
+        std::uint16_t low, high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + n - 2, 2);
+        return key | low | (std::uint64_t{high} << (8 * (n - 2)));
+      }
+      return n == 1 ? key | static_cast<unsigned char>(p[0]) : key;
+    }
+    for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
     return key;
   }
   static std::size_t recent_slot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits); }

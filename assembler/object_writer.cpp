@@ -613,20 +613,14 @@ std::tm header_time(const RunSettings& settings) {
   return t;
 }
 
-// Bytes the segment contents take, generously: a code word is three bytes, a linker field a few
-// more, a data byte two, a line record some. Room that is not written costs no memory; an image
-// that outgrows it is only moved once more.
-std::size_t contents_estimate(SegmentTable& table, bool debug) {
-  std::size_t n = 64;
+// Bytes the segment contents take (see ContentsCount). Room that is not written costs no
+// memory; an image that outgrows it is only moved once more.
+std::size_t contents_estimate(SegmentTable& table, const ModuleView& module, bool debug) {
+  if (module.contents) return module.contents->estimate(debug);
+  ContentsCount count;
   for (int i = SEG_ASEG; i < table.count(); ++i)
-    for (const Statement* st : table[i].chain) {
-      if (st->kind == StatementKind::Instruction)
-        n += 2 * st->size + 24 * st->code.fixup_count + (debug ? 16 : 0);
-      else if (st->kind == StatementKind::Storage && !st->data().reserve_only)
-        n += 2 * st->size;
-      n += 8;  // locations, alignments and the like
-    }
-  return n;
+    for (const Statement* st : table[i].chain) count.add(*st);
+  return count.estimate(debug);
 }
 
 // Writes the module; returns the bytes of code and data it holds.
@@ -672,7 +666,7 @@ std::uint32_t build(Assembly& run, Encoder& e, ObjectRun& w, const ModuleView& m
     e.segment_declaration(file_segment(run, i), file_segment_kind(run, seg.kind), seg.type,
                           static_cast<std::uint8_t>(seg.alignment_exponent()), seg.name);
   }
-  e.reserve(e.size() + contents_estimate(table, w.debug.on));
+  e.reserve(e.size() + contents_estimate(table, module, w.debug.on));
   // A segment without code holds no instructions, storage or alignment either.
   std::uint32_t bytes = 0;
   for (int i = SEG_ASEG; i < table.count(); ++i) {

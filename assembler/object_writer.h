@@ -20,6 +20,27 @@ class Assembly;
 struct ValueRec;
 struct ExprTerm;
 
+// What the contents of a module's segments come to, generously, for room made before they are
+// written: a code word is three bytes, a linker field a few more, a data byte two, and a line
+// record some for each instruction when the object carries debugger lines. A walk over the
+// statements made anyway (the driver's encoding walk) counts it, so that the writer need not
+// read every record once more.
+struct ContentsCount {
+  std::size_t bytes = 64;
+  std::size_t instructions = 0;
+  // Counts a statement of a segment from ASEG on, encoded when it is an instruction with code.
+  void add(const Statement& st) {
+    if (st.kind == StatementKind::Instruction) {
+      bytes += 2 * st.size + 24u * st.code.fixup_count;
+      ++instructions;
+    } else if (st.kind == StatementKind::Storage && !st.data().reserve_only) {
+      bytes += 2 * st.size;
+    }
+    bytes += 8;  // locations, alignments and the like
+  }
+  std::size_t estimate(bool line_records) const { return bytes + (line_records ? 16 * instructions : 0); }
+};
+
 // What the object writer gets of one module once it is resolved and encoded. Its segments are
 // those of segments() (index 0 "__EXTERNS", 1 "ASEG", then the named ones); each segment's
 // chain holds its statement records in source order with their final end offsets and sizes.
@@ -30,6 +51,7 @@ struct ModuleView {
   ValueRec* start_address = nullptr;                    // ENDMOD / END expr
   StatementRange statements;                            // every statement of the module in source order
   bool program_end = false;                             // the module ended with END
+  std::optional<ContentsCount> contents;                // counted by the caller, else by the writer
 };
 // Writes one module into the run's object file (called only for a module with content).
 void write_object_module(Assembly& run, const ModuleView& module);

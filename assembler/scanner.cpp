@@ -822,20 +822,20 @@ inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t 
 int Scanner::scan_plain_name() {
   if (!token_.text.empty() || colon_continues_ident || raw_mode || in_pp_line_ || lookup_only) return NO_TOKEN;
   if ((keyword_seen_ || suffix_wanted_) && t().kind_made(KIND_SUFFIX)) return NO_TOKEN;
+  if (ch_ >= 'a' && ch_ <= 'z') return NO_TOKEN;
   const std::string_view rest = ahead();
+  char name[IDENT_LIMIT + 1];
+  name[0] = static_cast<char>(ch_);
   std::size_t n = 0;
-  bool lower = ch_ >= 'a' && ch_ <= 'z';
-  while (n < rest.size() && ident_part(static_cast<unsigned char>(rest[n]))) {
-    lower = lower || (rest[n] >= 'a' && rest[n] <= 'z');
+  while (n < rest.size() && n < IDENT_LIMIT && kCapitalNamePart[static_cast<unsigned char>(rest[n])]) {
+    name[n + 1] = rest[n];
     ++n;
   }
-  // The name must end inside the line, before a character that asks for nothing more.
-  if (lower || n >= rest.size() || n >= IDENT_LIMIT) return NO_TOKEN;
+  // The name must end inside the line, before a character that asks for nothing more: a small
+  // letter, or another character of names, leaves it to the general road.
+  if (n >= rest.size() || n >= IDENT_LIMIT) return NO_TOKEN;
   const char after = rest[n];
-  if (after == '\'' || after == ':' || after == 0) return NO_TOKEN;
-  char name[IDENT_LIMIT];
-  name[0] = static_cast<char>(ch_);
-  for (std::size_t i = 0; i < n; ++i) name[i + 1] = rest[i];
+  if (after == '\'' || after == ':' || after == 0 || ident_part(static_cast<unsigned char>(after))) return NO_TOKEN;
   const std::string_view text(name, n + 1);
   const bool first_field = first_column_;
   SymbolNode* node = t().single_meaning(text, first_field || mode_ == MODE_SYMBOL_LIST || mode_ == MODE_BACKQUOTED);

@@ -67,6 +67,13 @@ inline constexpr std::array<bool, 256> kNamePart = [] {
   return t;
 }();
 
+// The same without the small letters: the characters of a name in capitals.
+inline constexpr std::array<bool, 256> kCapitalNamePart = [] {
+  std::array<bool, 256> t = kNamePart;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = false;
+  return t;
+}();
+
 // Printable form of a character for messages: itself for 32..126, \0 \a \b \t \n \v \f \r, else
 // \xNN.
 std::string printable_char(int c);

@@ -806,6 +806,11 @@ void ReadAhead::attach(int fd) {
 }
 
 std::size_t ReadAhead::find_tab(std::size_t from) const {
+  // In a file indented with tabs the next one mostly opens the next line, or comes soon after.
+  const std::size_t near = std::min(end_, from + 8);
+  for (std::size_t i = from; i < near; ++i)
+    if (bytes_[i] == '\t') return i;
+  from = near;
   const void* tab = std::memchr(bytes_.get() + from, '\t', end_ - from);
   return tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - bytes_.get()) : end_;
 }

@@ -234,6 +234,24 @@ StatementChain::iterator StatementChain::end() const {
   return it;
 }
 
+StatementChain::iterator& StatementChain::iterator::skip(std::size_t count) {
+  while (count > 0 && at_) {
+    const std::size_t here = static_cast<std::size_t>(span_end_ - at_);
+    if (count < here) {
+      at_ += count;
+      return *this;
+    }
+    count -= here;
+    // The rest of the run beyond this stretch is passed by its places alone.
+    const std::uint32_t passed = count < left_ ? static_cast<std::uint32_t>(count) : left_;
+    left_ -= passed;
+    next_ += passed;
+    count -= passed;
+    next_span();
+  }
+  return *this;
+}
+
 StatementChain::iterator& StatementChain::iterator::next_span() {
   while (left_ == 0) {
     if (++run_ >= chain_->runs_.size()) {

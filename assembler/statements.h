@@ -320,6 +320,8 @@ class StatementChain {
       return next_span();
     }
     bool operator==(const iterator& o) const { return at_ == o.at_; }
+    // Steps over the next `count` records without looking at them.
+    iterator& skip(std::size_t count);
 
    private:
     friend class StatementChain;

@@ -118,6 +118,23 @@ TEST_F(Segments, StorageCountsAreSizedWhenKnown) {
   EXPECT_NE(out.find("Error[66]: Segment too long (max is ffffff)"), std::string::npos) << out;
 }
 
+// Instructions behind a storage count known only once the source is read are placed, encoded and
+// checked for overlaps where the count puts them; later sizing walks pass them in stretches.
+TEST_F(Segments, InstructionsBehindALateSizeMoveWithItAndAreChecked) {
+  ASSERT_EQ(assemble(" ASEG\n NOP\n DS TOP-252\nL: NOP\n NOP\n RJMP L\n RJMP L\n NOP\nM: NOP\n ORG 0x100\nTOP: NOP\n END\n"),
+            0)
+      << out;
+  EXPECT_EQ(label_offset(statement_of(1, "L:")), 6u);
+  EXPECT_EQ(label_offset(statement_of(1, "M:")), 16u);
+  // The branches back are encoded from where they now end (12 and 14): three and four words.
+  EXPECT_EQ(words(), (std::vector<std::uint16_t>{0x0000, 0x0000, 0x0000, 0xCFFD, 0xCFFC, 0x0000, 0x0000, 0x0000}));
+  // The moved stretch now runs into code placed before it: error 90 at its first overlapping line.
+  EXPECT_EQ(assemble(" ORG 4\n NOP\n NOP\n ORG 0\n DS N\n NOP\n NOP\n NOP\nN EQU 2\n END\n"), 2);
+  EXPECT_NE(out.find("\"t.s71\",7  Error[90]: Different parts of ASEG have overlapping code"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("\"t.s71\",6  Error[90]"), std::string::npos) << out;
+}
+
 TEST_F(Segments, OrgInTheAbsoluteSegment) {
   ASSERT_EQ(assemble(" ASEG 0x10\nA: NOP\n ORG 0x20\nB: NOP\n END\n"), 0) << out;
   EXPECT_EQ(label_offset(statement_of(1, "A:")), 0x10u);

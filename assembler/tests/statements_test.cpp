@@ -233,6 +233,22 @@ TEST(StatementStore, ChainsAndRangesGiveTheirRecordsInTheOrderMade) {
     for (const aq71::Statement* st : chains[k]) walked.push_back(st);
     ASSERT_EQ(walked, expected[k]) << k;
     EXPECT_EQ(chains[k].size(), expected[k].size());
+    // Skips of every length from 0 to past a block land where the walk one by one does, within
+    // a stretch, across stretches and runs, and at the end.
+    for (std::size_t length : {0u, 1u, 2u, 5u, 17u, 300u, 4000u}) {
+      auto it = chains[k].begin();
+      std::size_t at = 0;
+      while (at < expected[k].size()) {
+        ASSERT_EQ(*it, expected[k][at]) << k << " " << length << " " << at;
+        it.skip(length);
+        at += length;
+        if (at >= expected[k].size()) break;
+        ASSERT_EQ(*it, expected[k][at]) << k << " " << length << " " << at;
+        ++it;
+        ++at;
+      }
+      EXPECT_EQ(it, chains[k].end()) << k << " " << length;
+    }
   }
   EXPECT_TRUE(aq71::StatementChain().empty());
   EXPECT_EQ(aq71::StatementChain().begin(), aq71::StatementChain().end());
