@@ -395,6 +395,7 @@ const std::string& Scanner::line_text() const { return source_->text(); }
 
 void Scanner::begin_line() {
   line_start_pending_ = false;
+  ++lines_begun_;
   if (hooks.line_begin) hooks.line_begin();
   at_line_start_ = true;
   first_column_ = true;

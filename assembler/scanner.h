@@ -121,6 +121,8 @@ class Scanner {
   bool comment_seen() const { return comment_seen_; }  // the current line held a comment
 
   // ---- character level ------------------------------------------------------------------
+  // Lines begun since the scanner was made (never reset: a count once seen is not seen again).
+  long lines_begun() const { return lines_begun_; }
   int current_char() const { return ch_; }
   int previous_char() const { return prev_ch_; }
   inline int getch();          // reads the next character into the current one
@@ -286,6 +288,7 @@ class Scanner {
   bool suppress_skip_ = false;
   bool limit_reported_ = false;
   int nonblank_on_line_ = 0;
+  long lines_begun_ = 0;
 
   Token token_;
   // Tokens waiting to be handed out in turn: their records keep their room for the next ones.
