@@ -1742,7 +1742,9 @@ const Token& Scanner::statement_token(bool expand) {
     int code = get_pp_token_A05();
     (void)code;
     if (token_.code == TOK_IDENT && token_.node) {
-      SymbolNode* def_node = expand ? define_of(token_.node) : nullptr;
+      // A name read as the one node of its name, and not a #define, has no #define to expand.
+      const bool may_be_define = token_.node->define || !single_name_;
+      SymbolNode* def_node = expand && may_be_define ? define_of(token_.node) : nullptr;
       if (def_node && hooks.expand_define) {
         ++line_tokens_;
         if (hooks.expand_define(def_node)) continue;
