@@ -1737,7 +1737,7 @@ void Scanner::evaluate_defined() {
   token_ = r;
 }
 
-const Token& Scanner::statement_token(bool expand) {
+[[gnu::always_inline]] inline const Token& Scanner::read_statement_token(bool expand) {
   for (;;) {
     int code = get_pp_token_A05();
     (void)code;
@@ -1775,6 +1775,8 @@ const Token& Scanner::statement_token(bool expand) {
   }
 }
 
+const Token& Scanner::statement_token(bool expand) { return read_statement_token(expand); }
+
 const Token& Scanner::next_token_A07() {
   if (replay_ && !saved_.empty()) {
     token_ = saved_.front();
@@ -1785,7 +1787,7 @@ const Token& Scanner::next_token_A07() {
     held_.pop_front_into(token_);
     return token_;
   }
-  statement_token(true);
+  read_statement_token(true);
   if (token_.code != TOK_STRING || no_string_follows()) return token_;
   return join_strings();
 }

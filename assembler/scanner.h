@@ -249,6 +249,8 @@ class Scanner {
   }
   int read_line_raw(std::string& out);  // to the line feed (left current); returns last char
   const Token& statement_token(bool expand);
+  // The same, in the body of its caller: the statement reader's road for every token.
+  const Token& read_statement_token(bool expand);
   // The string token just read joined with the strings that follow it; the tokens read past
   // them are held back.
   [[gnu::noinline]] const Token& join_strings();
