@@ -296,22 +296,25 @@ class Scanner {
   // Tokens waiting to be handed out in turn: their records keep their room for the next ones.
   class TokenQueue {
    public:
-    bool empty() const { return head_ == tokens_.size(); }
+    // Asked for every token: a compare of two counts.
+    bool empty() const { return head_ == count_; }
     void push_back(Token&& t) {
       if (empty()) clear();
       tokens_.push_back(std::move(t));
+      ++count_;
     }
     void push_back(const Token& t) { push_back(Token(t)); }
     // Moves the first token into `to`.
     void pop_front_into(Token& to) { to = std::move(tokens_[head_++]); }
     void clear() {
       tokens_.clear();
-      head_ = 0;
+      head_ = count_ = 0;
     }
 
    private:
     std::vector<Token> tokens_;
     std::size_t head_ = 0;
+    std::size_t count_ = 0;  // tokens_.size()
   };
   TokenQueue held_;          // tokens held back by the string join
   std::deque<Token> saved_;  // look-ahead store
