@@ -711,9 +711,13 @@ TEST_F(Zqlink, AFailedRunRemovesNothingItDidNotMake) {
   EXPECT_EQ(names_in(dir_),
             (std::vector<std::string>{"OLD.HEX", "dangling.hex", "err.txt", "out.hex", "out.txt", "tiny.r71"}));
 
-  // Refused: as an ordinary user, since root may write a read-only file.
+  // Refused: as an ordinary user, since root may write a read-only file. That user may not reach
+  // the build's own folder, so the child runs a copy of the program in the test's folder.
+  const fs::path copy = ordinary_user::CopyProgram(exe_, dir_);
+  ASSERT_FALSE(copy.empty()) << dir_;
   ASSERT_TRUE(ordinary_user::Give(dir_));
   const int status = ordinary_user::Run([&] {
+    exe_ = copy;
     for (const char* made_by_root : {"out.txt", "err.txt"}) fs::remove(dir_ / made_by_root);
     std::ofstream(dir_ / "RO.HEX") << "read-only";
     CHILD_CHECK(chmod((dir_ / "RO.HEX").c_str(), 0444) == 0);
