@@ -12,6 +12,7 @@
 
 #include "compiler/macro_library.h"
 #include "maclib_avr_sim_support.h"
+#include "platform/tests/shell_quote_support.h"
 #include "platform/tests/temp_dir_support.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ AssemblyRun AssembleWithLibrary(const std::string& program, int plcModel) {
   const char* bin = std::getenv("ZQV_BIN_DIR");
   std::string aq71 = std::string(bin ? bin : ".") + "/aq71";
   std::string command =
-      "cd '" + folder.path.string() + "' && '" + aq71 + "' -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
+      "cd " + test_support::ShellQuoted(folder.path) + " && " + test_support::ShellQuoted(aq71) + " -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
   int status = std::system(command.c_str());
   run.exit_code = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
   run.console = ReadText(folder.path / "console.txt");
