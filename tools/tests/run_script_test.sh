@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The set-up script ./run, run from a copy in a folder whose path holds a space and a quote mark,
+# The set-up script ./run, run from a copy in a folder whose path holds a space, a quote mark and a '$',
 # with stand-ins for the package manager, sudo, id, cmake and ctest (nothing is installed or built):
 # - an ordinary user with a package missing, without sudo or with a sudo that refuses: a message
 #   that names the packages and the command that installs them as root, a non-zero exit, no build;
 # - ./run studio without a display: a message before anything is installed or built, a non-zero exit;
-# - ./run test: the sanitizers take the suppressions file's path, and the shuffled pass runs the
-#   test programs.
+# - ./run test: the sanitizers and ccache take the paths the script gives them, and the shuffled
+#   pass runs the test programs.
 #   run_script_test.sh RUN_SCRIPT SUPPRESSIONS [SANITIZED_PROGRAM]
 set -euo pipefail
 run_script=$1
@@ -14,7 +14,7 @@ sanitized=${3:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-clone="$work/it's a clone"
+clone="$work/it's a \$clone"
 mkdir -p "$clone/tools" "$clone/build/test/tests" "$work/fake" "$work/tools"
 cp "$run_script" "$clone/run"
 cp "$suppressions" "$clone/tools/lsan_suppressions.txt"
@@ -36,9 +36,12 @@ cat >"$work/fake/id" <<'FAKE'
 #!/bin/sh
 echo "$FAKE_UID"
 FAKE
-for t in cmake apt-get; do
-  printf '#!/bin/sh\necho "%s $*" >>"$FAKE_LOG"\n' "$t" >"$work/fake/$t"
-done
+printf '#!/bin/sh\necho "apt-get $*" >>"$FAKE_LOG"\n' >"$work/fake/apt-get"
+cat >"$work/fake/cmake" <<'FAKE'
+#!/bin/sh
+echo "cmake $*" >>"$FAKE_LOG"
+printf '%s' "$CCACHE_BASEDIR" >"$FAKE_CCACHE"
+FAKE
 cat >"$work/fake/ctest" <<'FAKE'
 #!/bin/sh
 echo "ctest $*" >>"$FAKE_LOG"
@@ -57,7 +60,7 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 run_in_sandbox() {
   : >"$log"
   status=0
-  out=$(env -i PATH="$work/fake:$work/tools" HOME="$work" FAKE_LOG="$log" FAKE_LSAN="$work/lsan" \
+  out=$(env -i PATH="$work/fake:$work/tools" HOME="$work" FAKE_LOG="$log" FAKE_LSAN="$work/lsan" FAKE_CCACHE="$work/ccache" \
     FAKE_UID="$1" FAKE_MISSING="$2" bash "$clone/run" "$3" 2>&1) || status=$?
 }
 
@@ -92,6 +95,12 @@ grep -q '^one_tests --gtest_shuffle' "$log" || fail "test: the shuffled pass did
 lsan=$(cat "$work/lsan" 2>/dev/null || true)
 [ "$lsan" = "suppressions=\"$clone/tools/lsan_suppressions.txt\":print_suppressions=0" ] ||
   fail "test: LSAN_OPTIONS is $lsan"
+if command -v ccache >/dev/null 2>&1; then
+  base=$(cat "$work/ccache")
+  case "$clone" in "$base" | "$base"/*) ;; *) fail "test: CCACHE_BASEDIR $base is not the clone or above it" ;; esac
+  CCACHE_BASEDIR=$base ccache -k base_dir >/dev/null 2>"$work/ccache.err" ||
+    fail "test: ccache refuses CCACHE_BASEDIR: $(cat "$work/ccache.err")"
+fi
 if [ -n "$sanitized" ]; then
   # The sanitizers read the options as the script sets them.
   probe=0
