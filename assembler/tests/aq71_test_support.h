@@ -129,8 +129,7 @@ inline fs::path aq71_binary() {
 // left out (nullopt). The program is the built aq71 unless `program` names another copy of it.
 struct Aq71Command {
   explicit Aq71Command(const std::vector<std::string>& args,
-                       const std::map<std::string, std::optional<std::string>>& env = {},
-                       const fs::path& program = {})
+                       const std::map<std::string, std::optional<std::string>>& env = {}, const fs::path& program = {})
       : bin((program.empty() ? aq71_binary() : program).string()), words(args) {
     argv.push_back(const_cast<char*>(bin.c_str()));
     for (auto& a : words) argv.push_back(const_cast<char*>(a.c_str()));

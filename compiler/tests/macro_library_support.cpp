@@ -117,8 +117,8 @@ AssemblyRun AssembleWithLibrary(const std::string& program, int plcModel) {
 
   const char* bin = std::getenv("ZQV_BIN_DIR");
   std::string aq71 = std::string(bin ? bin : ".") + "/aq71";
-  std::string command =
-      "cd " + test_support::ShellQuoted(folder.path) + " && " + test_support::ShellQuoted(aq71) + " -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
+  std::string command = "cd " + test_support::ShellQuoted(folder.path) + " && " + test_support::ShellQuoted(aq71) +
+                        " -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
   int status = std::system(command.c_str());
   run.exit_code = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
   run.console = ReadText(folder.path / "console.txt");

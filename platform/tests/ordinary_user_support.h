@@ -40,7 +40,7 @@ inline bool CanReach(const std::filesystem::path& path) {
   for (std::filesystem::path folder = absolute.parent_path();; folder = folder.parent_path()) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) return false;
-    const bool passes = st.st_uid == kId ? (st.st_mode & S_IXUSR) != 0
+    const bool passes = st.st_uid == kId   ? (st.st_mode & S_IXUSR) != 0
                         : st.st_gid == kId ? (st.st_mode & S_IXGRP) != 0
                                            : (st.st_mode & S_IXOTH) != 0;
     if (!passes) return false;

@@ -19,8 +19,8 @@ std::string Echoed(const std::string& word) {
 }
 
 TEST(ShellQuoted, AWordComesBackAsItWasWhateverItHolds) {
-  for (const std::string word : {"/opt/my zqv", "/root/it's", "a\"b", "$HOME", "`id`", "a\\nb", "x;y&z|w",
-                                 "*", "line\nbreak", "''", ""})
+  for (const std::string word :
+       {"/opt/my zqv", "/root/it's", "a\"b", "$HOME", "`id`", "a\\nb", "x;y&z|w", "*", "line\nbreak", "''", ""})
     EXPECT_EQ(Echoed(word), word);
 }
 

@@ -252,7 +252,8 @@ TEST(BuildModels, SourceUploadAppendsTheArchiveOfTheBackup) {
   EXPECT_EQ(image.substr(program.size() + 2, z), zip);
   EXPECT_EQ(b.studio->build.RomSize, int32_t(program.size() + z + (z % 2)));
   // The archive unpacks to the backup of the program.
-  const std::string command = "cd " + test_support::ShellQuoted(b.folder) + " && unzip -p UPFILE.ZIP 'QSKLBK.$$$' > unzipped.bin";
+  const std::string command =
+      "cd " + test_support::ShellQuoted(b.folder) + " && unzip -p UPFILE.ZIP 'QSKLBK.$$$' > unzipped.bin";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(b.ReadOutput("unzipped.bin"), b.ReadOutput("QSKLBK.$$$"));
 }

@@ -265,7 +265,8 @@ TEST_F(Zqlink, WritesIntelHex) {
   if (have("avr-objcopy")) {
     EXPECT_EQ(image_, std::string(expected.begin(), expected.end()));
     write_bytes(dir_ / "img.bin", expected);
-    ASSERT_EQ(std::system(("cd " + ShellQuoted(dir_) + " && avr-objcopy -I binary -O ihex img.bin img.hex").c_str()), 0);
+    const std::string cmd = "cd " + ShellQuoted(dir_) + " && avr-objcopy -I binary -O ihex img.bin img.hex";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(hex, read_text(dir_ / "img.hex"));
   }
   // Without -o only the map is reported.
