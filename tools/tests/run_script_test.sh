@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The set-up script ./run, run from a copy in a folder whose path holds a space, a quote mark and a '$',
 # with stand-ins for the package manager, sudo, id, cmake and ctest (nothing is installed or built):
-# - an ordinary user with a package missing, without sudo or with a sudo that refuses: a message
-#   that names the packages and the command that installs them as root, a non-zero exit, no build;
+# - root with a package missing: apt-get installs it, then the build goes on;
+# - an ordinary user with a package missing, without sudo or with a sudo that refuses, or root
+#   whose apt-get fails: a message that names the packages and the command that installs them as
+#   root, a non-zero exit, no build;
 # - ./run studio without a display: a message before anything is installed or built, a non-zero exit;
 # - ./run test: the sanitizers and ccache take the paths the script gives them, and the shuffled
 #   pass runs the test programs.
@@ -36,7 +38,7 @@ cat >"$work/fake/id" <<'FAKE'
 #!/bin/sh
 echo "$FAKE_UID"
 FAKE
-printf '#!/bin/sh\necho "apt-get $*" >>"$FAKE_LOG"\n' >"$work/fake/apt-get"
+printf '#!/bin/sh\necho "apt-get $*" >>"$FAKE_LOG"\nexit "${FAKE_APT_STATUS:-0}"\n' >"$work/fake/apt-get"
 cat >"$work/fake/cmake" <<'FAKE'
 #!/bin/sh
 echo "cmake $*" >>"$FAKE_LOG"
@@ -60,7 +62,7 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 run_in_sandbox() {
   : >"$log"
   status=0
-  out=$(env -i PATH="$work/fake:$work/tools" HOME="$work" FAKE_LOG="$log" FAKE_LSAN="$work/lsan" FAKE_CCACHE="$work/ccache" \
+  out=$(env -i FAKE_APT_STATUS="${FAKE_APT_STATUS:-0}" PATH="$work/fake:$work/tools" HOME="$work" FAKE_LOG="$log" FAKE_LSAN="$work/lsan" FAKE_CCACHE="$work/ccache" \
     FAKE_UID="$1" FAKE_MISSING="$2" bash "$clone/run" "$3" 2>&1) || status=$?
 }
 
@@ -71,6 +73,14 @@ expect_install_command() { # expect_install_command WHAT
     fail "$1: no command to install them as root: $out"
   ! grep -q '^cmake' "$log" || fail "$1: it built all the same"
 }
+
+run_in_sandbox 0 "cmake ccache" test
+[ "$status" -eq 0 ] || fail "root installs: exit status $status: $out"
+grep -qx 'apt-get install -y --no-install-recommends cmake ccache' "$log" || fail "root installs: $(cat "$log")"
+grep -q '^cmake' "$log" || fail "root installs: no build after the installation"
+
+FAKE_APT_STATUS=100 run_in_sandbox 0 "cmake ccache" test
+expect_install_command "apt-get fails"
 
 run_in_sandbox 1000 "cmake ccache" test
 expect_install_command "no sudo"
