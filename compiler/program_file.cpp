@@ -12,6 +12,7 @@
 #include "compiler/watch_file.h"
 #include "platform/ansi_text.h"
 #include "platform/file_read.h"
+#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 
 namespace compiler {
@@ -388,8 +389,11 @@ SaveResult SaveProgram(Studio& studio, const std::string& path, const std::files
   if (!Encode(studio, bytes)) return SaveResult::NotSaved;
   if (WriteBytes(studio, path, bytes)) return SaveResult::NotSaved;
   // The backup is a spare copy: its failure is reported with its own path and the
-  // program's companion files are still written.
-  WriteBytes(studio, BackupPath(studioFolder), bytes);
+  // program's companion files are still written. A build packs it as its program's source, so
+  // while a build holds the studio's folder (another studio's, or this one's Auto, which writes
+  // the backup of its build itself) the spare copy is left to it.
+  if (const platform::FolderLock folder(studioFolder); !folder.Busy())
+    (void)WriteBytes(studio, BackupPath(studioFolder), bytes);
   // An edit that did not reach its file. A file kept at the user's No holds another program's
   // text: an edit of the memo or the watch list is then in no file, one nobody made loses nothing.
   bool editLeft = kept.memo ? studio.shell.MemoChanged : SaveMemoFile(studio, path);

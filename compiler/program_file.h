@@ -73,7 +73,9 @@ std::filesystem::path BackupPath(const std::filesystem::path& studioFolder);
 bool WriteProgramFile(Studio& studio);
 
 // Writes the same content to QSKLBK.$$$ in `studioFolder` (the caller passes the
-// studio's folder). Returns true on failure, after a message naming the backup.
+// studio's folder). Returns true on failure, after a message naming the backup. The build
+// writes it so; a save (SaveProgram) writes it as a spare copy only while no build holds the
+// folder.
 bool SaveBackup(Studio& studio, const std::filesystem::path& studioFolder);
 
 // The companion files of a save that the user chose to keep as they are.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "compiler/macro_library.h"
@@ -12,6 +13,7 @@
 #include "compiler/program_file.h"
 #include "compiler/translator.h"
 #include "link/batch_output.h"
+#include "link/build_lock.h"
 #include "link/build_texts.h"
 #include "link/hex_image.h"
 #include "link/listing_scan.h"
@@ -24,6 +26,14 @@ void Show(compiler::Studio& studio, const char* caption, const std::string& text
   if (studio.messages) studio.messages->Show({caption, text, icon});
 }
 
+// A file the batch reads could not be written (its writer has told which, once): no batch
+// runs, and nothing in the folder is a build of this program.
+AutoOutcome InputNotWritten(compiler::Studio& studio, AutoHost& host, AutoOutcome outcome) {
+  studio.build.CompileInfo = false;
+  host.FocusBoard();
+  return outcome;
+}
+
 }  // namespace
 
 std::string BuildBatchName(int plcModel) {
@@ -34,13 +44,20 @@ std::string BuildBatchName(int plcModel) {
 
 std::optional<KeptOutput> RemoveBuildOutputs(const std::filesystem::path& folder, int plcModel) {
   // Only a plain file can be an earlier build's output: a folder, a link or a device under
-  // such a name is left alone (the build then fails on it, or reads and writes through it).
+  // such a name is left alone, and the build does not run on it.
+  std::optional<KeptOutput> notPlain;
   for (const std::string& name : {std::string(kHexFileName), ListingName(plcModel), std::string(kUploadArchiveName)}) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name, ec))) continue;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(folder / name, ec);
+    if (status.type() == std::filesystem::file_type::not_found) continue;
+    if (ec) return KeptOutput{name, ec.value()};
+    if (!std::filesystem::is_regular_file(status)) {
+      if (!notPlain) notPlain = KeptOutput{name, 0, true};
+      continue;
+    }
     if (!std::filesystem::remove(folder / name, ec) && ec) return KeptOutput{name, ec.value()};
   }
-  return std::nullopt;
+  return notPlain;
 }
 
 BatchRun RunBuildBatch(ProcessRunner* runner, const std::filesystem::path& folder, int plcModel) {
@@ -57,10 +74,26 @@ BatchRun RunBuildBatch(ProcessRunner* runner, const std::filesystem::path& folde
   if (!runner || !std::filesystem::is_regular_file(file, ec) || access(file.c_str(), R_OK) != 0) return run;
   ExecResult ran = runner->Run({"/bin/sh", batch}, folder);
   if (!ran.started) return run;
-  run.end = ran.exitStatus == 0 ? BatchEnd::Succeeded : BatchEnd::Failed;
+  run.end = ran.exitStatus == 0 && !ran.ended ? BatchEnd::Succeeded : BatchEnd::Failed;
   run.exitStatus = ran.exitStatus;
   run.output = std::move(ran.output);
+  run.endedByUser = ran.ended;
+  run.hexLeft = std::filesystem::exists(std::filesystem::symlink_status(folder / kHexFileName, ec));
   return run;
+}
+
+WaitLimit BatchWaitLimit(platform::MessageSink* messages, int plcModel, bool korean, std::chrono::milliseconds after) {
+  if (!messages) return {};
+  namespace t = build_text;
+  auto asked = std::make_shared<long long>(0);
+  return {after, [=] {
+            const long long seconds = ++*asked * (after.count() / 1000);
+            const std::string text = t::kBatchStillRunning.Pick(korean) + BuildBatchName(plcModel) +
+                                     t::kBatchRunningFor.Pick(korean) + std::to_string(seconds) +
+                                     t::kEndBatch.Pick(korean);
+            return messages->Show({t::kCaptionAsk, text, platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
+                                   platform::MsgDefault::Second}) == platform::MsgResult::Yes;
+          }};
 }
 
 platform::Message BatchFailureMessage(const BatchRun& run, const std::filesystem::path& folder, int plcModel,
@@ -69,6 +102,10 @@ platform::Message BatchFailureMessage(const BatchRun& run, const std::filesystem
   const std::string batch = BuildBatchName(plcModel);
   switch (run.end) {
     case BatchEnd::OutputKept: {
+      if (run.kept.notPlain)
+        return {t::kCaptionError,
+                t::kOutputNotPlain.Pick(korean) + (folder / run.kept.name).string() + t::kNothingBuilt.Pick(korean),
+                platform::MsgIcon::Information};
       const bool denied = run.kept.reason == EACCES || run.kept.reason == EPERM;
       const std::string why = denied ? t::kNoRightToRemove.Pick(korean) : std::strerror(run.kept.reason);
       return {t::kCaptionError,
@@ -77,8 +114,10 @@ platform::Message BatchFailureMessage(const BatchRun& run, const std::filesystem
               platform::MsgIcon::Information};
     }
     case BatchEnd::Failed: {
-      std::error_code ec;
-      if (!std::filesystem::exists(folder / kHexFileName, ec))
+      if (run.endedByUser)
+        return {t::kCaptionError, WithBatchOutput(t::kBatchEnded.Pick(korean) + batch, run.output),
+                platform::MsgIcon::Information};
+      if (!run.hexLeft)
         return {t::kCaptionPlainError, WithBatchOutput(t::kAssembleCodeError.Pick(korean) + kHexFileName, run.output),
                 platform::MsgIcon::Information};
       return {t::kCaptionError,
@@ -114,21 +153,31 @@ AutoOutcome RunAuto(compiler::Studio& studio, AutoHost& host, const AutoJob& job
     host.FocusBoard();
     return AutoOutcome::NotStorable;
   }
+  // One build at a time in the folder, from its first file to the last read of its image.
+  const BuildLock lock(job.folder);
+  if (!lock.Held()) {
+    if (studio.messages) studio.messages->Show(BuildLockRefusal(lock, job.folder, korean));
+    return AutoOutcome::FolderBusy;
+  }
   // The build uses the program in memory whatever becomes of the save.
   host.Save();
 
   const compiler::CompileResult compiled = compiler::CompileLadder(studio, job.folder);
   if (compiled.CompileErr != 0) {
+    if (compiled.outcome == compiler::CompileOutcome::FileError)
+      return InputNotWritten(studio, host, AutoOutcome::TranslationError);
     if (compiled.outcome == compiler::CompileOutcome::TranslationError) {
       ReportErrorCell(studio.doc, host, studio.messages, compiled.ErrCol, compiled.ErrRow, compiled.errorMessage);
       host.FocusBoard();
     }
     return AutoOutcome::TranslationError;
   }
-  if (compiler::WriteMacroLib(studio, job.folder)) return AutoOutcome::LibraryError;
-  compiler::WriteCompileOptions(studio, job.folder);
-  // The archive the batch makes must hold this program, also when the save was cancelled.
-  compiler::SaveBackup(studio, job.folder);
+  if (compiler::WriteMacroLib(studio, job.folder)) return InputNotWritten(studio, host, AutoOutcome::LibraryError);
+  if (compiler::WriteCompileOptions(studio, job.folder))
+    return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
+  // The archive the batch makes must hold this program with the monitor attributes of this
+  // translation, also when the save was cancelled.
+  if (compiler::SaveBackup(studio, job.folder)) return InputNotWritten(studio, host, AutoOutcome::InputNotWritten);
 
   const int model = studio.doc.Setup.PlcModel;
   const BatchRun batch = RunBuildBatch(job.runner, job.folder, model);

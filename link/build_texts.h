@@ -29,6 +29,24 @@ inline constexpr BuildTwin kBatchFailed{"Build Batch Error (exit status ", "빌�
 inline constexpr BuildTwin kOutputNotRemoved{"Old Build File Remove Error ", "이전 빌드 파일 삭제 에러 "};
 inline constexpr BuildTwin kNoRightToRemove{"no permission to remove it from the studio's folder",
                                             "스튜디오 폴더에서 지울 권한이 없습니다"};
+// An output name that is not a plain file (a FIFO, socket, device, folder or link): its path follows.
+inline constexpr BuildTwin kOutputNotPlain{"Build File Name Error (not a plain file) : ",
+                                           "빌드 파일 이름 에러 (일반 파일이 아닙니다) : "};
+// Another studio's build holds the folder: its path follows.
+inline constexpr BuildTwin kFolderBusy{"Another build is running in this studio folder : ",
+                                       "이 스튜디오 폴더에서 다른 빌드가 실행 중입니다. : "};
+// The folder could not be locked for the build: the reason, ") : " and its path follow.
+inline constexpr BuildTwin kFolderNotLocked{"Studio Folder Lock Error ", "스튜디오 폴더 잠금 에러 "};
+// The batch still runs after the limit: its name, then kBatchRunningFor, the seconds and kEndBatch.
+inline constexpr BuildTwin kBatchStillRunning{"The build batch ", "빌드 배치 파일 "};
+inline constexpr BuildTwin kBatchRunningFor{" has been running for more than ",
+                                            " 이(가) 끝나지 않았습니다. 실행 시간(초) : "};
+inline constexpr BuildTwin kEndBatch{
+    " seconds.\r\nIt may be waiting for input, a file or a device that never comes.\r\n"
+    "End the batch now ? (No : wait on)",
+    "\r\n오지 않는 입력, 파일이나 장치를 기다리고 있을 수 있습니다.\r\n지금 배치 파일을 끝내시겠습니까? (아니오 : 계속 기다림)"};
+// The user ended the batch: its name follows.
+inline constexpr BuildTwin kBatchEnded{"Build batch ended by the user : ", "사용자가 빌드 배치 파일을 끝냈습니다. : "};
 inline constexpr BuildTwin kNothingBuilt{"\r\nNothing was built or downloaded.",
                                          "\r\n빌드와 다운로드를 하지 않았습니다."};
 

@@ -2,6 +2,7 @@
 
 #include "link/archive_extract.h"
 #include "link/build_command.h"
+#include "link/build_lock.h"
 #include "link/build_texts.h"
 #include "link/checksum.h"
 #include "link/download.h"
@@ -23,6 +24,15 @@ Outcome BackToLadder(MonitorItem monitor = MonitorItem::Unchanged) {
 // false when it cannot be written, and then the file keeps what it held.
 bool WriteReturnOnly(const std::filesystem::path& file) { return platform::WriteBuildFile(file, " RET \r\n"); }
 
+// Shows the message of a studio folder that another build holds, or that could not be locked;
+// true then: the command must not go on.
+bool FolderNotHeld(Device& device, const BuildLock& lock, const std::filesystem::path& folder) {
+  if (lock.Held()) return false;
+  const platform::Message refusal = BuildLockRefusal(lock, folder, device.Korean());
+  device.Show(refusal.caption.c_str(), refusal.text);
+  return true;
+}
+
 }  // namespace
 
 Outcome VerifyCommand(Device& device, const DeviceJob& job, bool monitorOn) {
@@ -31,6 +41,9 @@ Outcome VerifyCommand(Device& device, const DeviceJob& job, bool monitorOn) {
     device.Show(text::kCaptionStudioERROR, text::kNoCompileInfoVerify);
     return {};
   }
+  // No other build replaces the image it compares the module with meanwhile.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (CheckModuleModel(device, job.plcModel)) return {};
   if (VerifyProgram(device, job)) return BackToLadder();
   return {.monitor = MonitorItem::Disable};
@@ -43,6 +56,9 @@ void ClearKeepCommand(Device& device, const DeviceJob& job, bool monitorOn) {
 
 Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRunner* runner, bool monitorOn) {
   if (RefuseWhileMonitoring(device, monitorOn)) return {};
+  // Both erases replace the image, the model-10 erase the build's files too.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (job.plcModel <= 9) {
     // Four erased bytes and the no-source marker replace the whole file, so that nothing of
     // an earlier, longer image is downloaded behind them.
@@ -83,6 +99,9 @@ Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRu
 
 Outcome ObjectDownloadCommand(Device& device, DeviceJob& job, BuildHost& build, bool monitorOn) {
   if (RefuseWhileMonitoring(device, monitorOn)) return {};
+  // No other build replaces the outputs or the image between their checks and the download.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (RefuseUnlessLastBuild(device, job)) return {};
   if (build.ReadHexFile(job) == StepResult::Failed) return BackToLadder();
   // Refused before the module is touched (no image of a build, an unknown model, an image too
@@ -105,6 +124,10 @@ Outcome UploadCommand(Device& device, const DeviceJob& job, compiler::ShellState
       if (host.Unsaved()) return {};
     }
   }
+  // The module's archive and the backup taken from it are this Upload's alone until the program
+  // is opened: no other build replaces them, nor packs this backup as its own source.
+  const BuildLock lock(job.folder);
+  if (FolderNotHeld(device, lock, job.folder)) return {};
   if (CheckModuleModel(device, job.plcModel)) return {};
   if (UploadSource(device, job.folder)) return {};
   if (device.Ask(text::kCaptionQuestion, text::kAskUpload.Pick(device.Korean()), platform::MsgButtons::YesNo,

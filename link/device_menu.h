@@ -48,13 +48,15 @@ void ClearKeepCommand(Device& device, const DeviceJob& job, bool monitorOn);
 // removed, a batch that cannot start or that ends with a non-zero status is reported and
 // nothing is downloaded (job.compileInfo false). Otherwise leaves job.compileInfo true and
 // job.romSize the erase image's. The model-10 erase replaces the outputs of the last build:
-// job.builtImage is dropped. `runner` starts the build batch.
+// job.builtImage is dropped. `runner` starts the build batch. Both erases hold the folder's
+// BuildLock: while another build holds it, Erase says so and does nothing.
 Outcome EraseCommand(Device& device, DeviceJob& job, BuildHost& build, ProcessRunner* runner, bool monitorOn);
 
 // Object Download: the image of the last build of the program on screen that succeeded
 // again, read anew from its outputs (no checksum, no run); refused, before anything is read or
 // sent, when there is no such build or its outputs now make another image
-// (RefuseUnlessLastBuild).
+// (RefuseUnlessLastBuild). It holds the folder's BuildLock from before those checks to the end
+// of the download: while another build holds it, it says so and does nothing.
 Outcome ObjectDownloadCommand(Device& device, DeviceJob& job, BuildHost& build, bool monitorOn);
 
 // The window's side of Upload.

@@ -33,16 +33,34 @@ int ExitCode(int status) {
   return -1;
 }
 
-// Waits for the child and returns its ExitCode. With whileWaiting, the wait looks for the
-// child's end every 20 ms and calls it in between.
-int Reap(pid_t pid, const std::function<void()>& whileWaiting = {}) {
+// Waits for the child and returns its ExitCode. With whileWaiting or a limit, the wait looks
+// for the child's end every 20 ms and calls whileWaiting in between; once the limit's time has
+// passed it asks limit.endIt, and kills the child's process group when the answer is yes
+// (`ended` then tells so).
+int Reap(pid_t pid, const std::function<void()>& whileWaiting = {}, const WaitLimit& limit = {},
+         bool* ended = nullptr) {
+  const bool polling = whileWaiting || limit.endIt;
+  auto ask = std::chrono::steady_clock::now() + limit.after;
   int status = 0;
   pid_t waited;
   for (;;) {
-    waited = waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
+    waited = waitpid(pid, &status, polling ? WNOHANG : 0);
     if (waited < 0 && errno == EINTR) continue;
     if (waited != 0) break;
-    whileWaiting();
+    if (limit.endIt && std::chrono::steady_clock::now() >= ask) {
+      const bool endIt = limit.endIt();
+      // It may have ended by itself while the caller was asking.
+      do waited = waitpid(pid, &status, WNOHANG);
+      while (waited < 0 && errno == EINTR);
+      if (waited != 0) break;
+      if (endIt) {
+        kill(-pid, SIGKILL);
+        if (ended) *ended = true;
+        return Reap(pid);
+      }
+      ask = std::chrono::steady_clock::now() + limit.after;
+    }
+    if (whileWaiting) whileWaiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return waited < 0 ? -1 : ExitCode(status);
@@ -91,7 +109,7 @@ void TakeKeptOutput(int fd, std::string& kept) {
 }  // namespace
 
 ExecResult ExecCmd(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                   const std::function<void()>& whileWaiting, ExecOutput output) {
+                   const std::function<void()>& whileWaiting, ExecOutput output, const WaitLimit& limit) {
   ExecResult result;
   if (argv.empty()) return result;
   std::vector<char*> args = ArgPointers(argv);
@@ -106,12 +124,20 @@ ExecResult ExecCmd(const std::vector<std::string>& argv, const std::filesystem::
             posix_spawn_file_actions_adddup2(&actions, keep, STDERR_FILENO) == 0;
   const std::string dir = folder.string();
   if (ready && !dir.empty()) ready = posix_spawn_file_actions_addchdir_np(&actions, dir.c_str()) == 0;
+  // A program that may have to be ended leads a process group of its own, so that whatever
+  // it started ends with it.
+  posix_spawnattr_t attr;
+  const bool haveAttr = posix_spawnattr_init(&attr) == 0;
+  ready = ready && haveAttr;
+  if (ready && limit.endIt)
+    ready = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) == 0 && posix_spawnattr_setpgroup(&attr, 0) == 0;
   pid_t pid = 0;
-  const int rc = ready ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) : -1;
+  const int rc = ready ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) : -1;
+  if (haveAttr) posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc == 0) {
     result.started = true;
-    result.exitStatus = Reap(pid, whileWaiting);
+    result.exitStatus = Reap(pid, whileWaiting, limit, &result.ended);
     if (keep >= 0) TakeKeptOutput(keep, result.output);
   }
   if (keep >= 0) close(keep);

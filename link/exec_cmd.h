@@ -18,6 +18,7 @@ struct ExecResult {
   bool started = false;  // false: the program could not be started
   int exitStatus = -1;   // its exit code, or 128 + the signal that ended it
   std::string output;    // ExecOutput::Kept: the first kKeptOutputBytes it wrote
+  bool ended = false;    // it was killed because WaitLimit::endIt said so
 };
 
 // Where the program's standard output and errors go.
@@ -28,12 +29,23 @@ enum class ExecOutput {
   Kept,
 };
 
+// How long a wait may last before the caller is asked whether to end the program.
+struct WaitLimit {
+  std::chrono::milliseconds after{0};
+  // Called on the caller's thread once the program has run `after`, and again each `after`
+  // later while it still runs; true ends the program with its whole process group (it runs
+  // in a group of its own for that). Empty: the wait has no limit.
+  std::function<bool()> endIt;
+};
+
 // Runs argv[0] (searched in PATH when it has no "/") with the arguments, in `folder`, with
 // the caller's environment, and waits for it to end. No shell is involved. whileWaiting, when
 // given, is called on the caller's thread about every 20 ms while the program runs (the window
-// repaints from it); the call still returns only once the program has ended.
+// repaints from it); the call returns once the program has ended, or has been ended through
+// `limit`.
 ExecResult ExecCmd(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                   const std::function<void()>& whileWaiting = {}, ExecOutput output = ExecOutput::Shared);
+                   const std::function<void()>& whileWaiting = {}, ExecOutput output = ExecOutput::Shared,
+                   const WaitLimit& limit = {});
 
 // How a captured run ended.
 enum class CaptureEnd {
@@ -66,13 +78,15 @@ class ProcessRunner {
 class SpawnProcessRunner : public ProcessRunner {
  public:
   SpawnProcessRunner() = default;
-  explicit SpawnProcessRunner(std::function<void()> whileWaiting) : whileWaiting_(std::move(whileWaiting)) {}
+  explicit SpawnProcessRunner(std::function<void()> whileWaiting, WaitLimit limit = {})
+      : whileWaiting_(std::move(whileWaiting)), limit_(std::move(limit)) {}
   ExecResult Run(const std::vector<std::string>& argv, const std::filesystem::path& folder) override {
-    return ExecCmd(argv, folder, whileWaiting_, ExecOutput::Kept);
+    return ExecCmd(argv, folder, whileWaiting_, ExecOutput::Kept, limit_);
   }
 
  private:
   std::function<void()> whileWaiting_;
+  WaitLimit limit_;
 };
 
 // Empties ZQ3MAC.INC in `folder` (creates it empty when missing); errors are ignored.

@@ -2,6 +2,7 @@
 // run ends (the object only after a run without errors), nothing left behind, and a file that is
 // not a regular one written into rather than replaced.
 #include "aq71_test_support.h"
+#include "platform/tests/hang_guard_support.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -239,13 +240,21 @@ TEST_F(OutputFiles, ASignalThatEndsTheRunLeavesNoTemporary) {
     command.exec();
   }
   // The source is open and the outputs are made once a line has been read; the run then waits
-  // for more.
+  // for more, asleep, the line taken.
   const int source = ::open((dir_ / "t.s71").c_str(), O_WRONLY);
   ASSERT_GE(source, 0);
   ASSERT_EQ(::write(source, " NOP\n", 5), 5);
-  for (int i = 0; i < 500 && folder_files(dir_) == before && read_file(dir_ / "t.r71") != ""; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string why;
+  const bool waits = hang_guard::Until(
+      pid,
+      hang_guard::Steadily([&] {
+        int queued = -1;
+        return (folder_files(dir_) != before || read_file(dir_ / "t.r71") == "") &&
+               hang_guard::Look("/proc/" + std::to_string(pid)).state == 'S' &&
+               ::ioctl(source, FIONREAD, &queued) == 0 && queued == 0;
+      }),
+      &why);
+  EXPECT_TRUE(waits) << why;
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -303,23 +312,7 @@ TEST_F(OutputFiles, AListingThatCouldNotBeWrittenWholeNeverReplacesTheEarlierOne
 }
 
 // The state letter of a process (R, S, D, ...), or '?' when it cannot be read.
-char process_state(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
-
-// Waits at most `seconds` for the child to end: its wait status, or -1 when it had to be killed.
-int wait_bounded(pid_t pid, int seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 100; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
+char process_state(pid_t pid) { return hang_guard::Look("/proc/" + std::to_string(pid)).state; }
 
 // A signal ends a run that waits on a FIFO at once, and leaves no temporary: while it waits for
 // a reader to open the listing, and while its last bytes wait for a reader that reads nothing.
@@ -355,19 +348,19 @@ TEST_F(OutputFiles, ASignalEndsARunThatWaitsOnAFifo) {
       ASSERT_GT(pid, 0);
       // Until the object's temporary is made and the run waits (with a reader: until the pipe is
       // full, the listing's last bytes still to go).
-      for (int i = 0; i < 500; ++i) {
-        int queued = 0;
-        const bool waits = folder_files(dir_).size() > before.size() && process_state(pid) == 'S' &&
-                           (!reader || (::ioctl(held, FIONREAD, &queued) == 0 && queued == 4096));
-        if (waits) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string why;
+      EXPECT_TRUE(hang_guard::Until(pid, hang_guard::Steadily([&] {
+                                      int queued = 0;
+                                      return folder_files(dir_).size() > before.size() && process_state(pid) == 'S' &&
+                                             (!reader || (::ioctl(held, FIONREAD, &queued) == 0 && queued == 4096));
+                                    }),
+                                    &why))
+          << why;
       EXPECT_EQ(process_state(pid), 'S');
       ::kill(pid, signal_number);
-      const int status = wait_bounded(pid, 5);
+      const int status = hang_guard::Wait(pid, &why);
       if (held >= 0) ::close(held);
-      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status << " " << why;
       EXPECT_EQ(folder_files(dir_), before);
       EXPECT_TRUE(read_file(dir_ / "t.r71") == "earlier object");
       for (const std::string& name : folder_files(dir_))

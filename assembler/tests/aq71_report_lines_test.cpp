@@ -1,7 +1,7 @@
 // The line a problem report shows after the source pass, from every kind of input: a FIFO as the
 // source or an include, a pipe named as the source or given as standard input, a source renamed
 // over while aq71 runs, and includes past the descriptors a run holds. aq71 runs as a child that
-// is killed when it takes too long, and every FIFO writer gives up after a while.
+// is killed when it hangs (the hang guard), and every FIFO writer gives up once the run is over.
 #include "aq71_test_support.h"
 
 #include <signal.h>
@@ -14,22 +14,22 @@
 #include <functional>
 #include <thread>
 
+#include "platform/tests/hang_guard_support.h"
+
 using namespace aq71_test;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kLimit = std::chrono::seconds(10);
 
 struct BoundedRun {
   int code = -1;
   std::string out;
   bool timed_out = false;
+  std::string overran;    // what the hang guard saw, when it killed the run
   long max_rss_kib = 0;  // the child's peak resident size
 };
 
 // Runs aq71 in `dir` with its standard input a pipe that gives `stdin_text`; standard output and
-// error are collected together. Killed after kLimit. With `max_files`, the child may open no more.
+// error are collected together. Killed when it hangs. With `max_files`, the child may open no more.
 BoundedRun run_bounded(const fs::path& dir, const std::vector<std::string>& args, const std::string& stdin_text = "",
                        rlim_t max_files = 0) {
   fs::path cap = make_temp_dir("cap");
@@ -64,18 +64,9 @@ BoundedRun run_bounded(const fs::path& dir, const std::vector<std::string>& args
   if (!stdin_text.empty() && ::write(in[1], stdin_text.data(), stdin_text.size()) < 0) ADD_FAILURE() << "stdin";
   ::close(in[1]);
   BoundedRun r;
-  int status = 0;
-  const auto deadline = Clock::now() + kLimit;
   struct rusage usage {};
-  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (Clock::now() > deadline) {
-      r.timed_out = true;
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int status = hang_guard::Wait(pid, &r.overran, {}, &usage);
+  r.timed_out = !r.overran.empty();
   r.max_rss_kib = usage.ru_maxrss;
   if (!r.timed_out) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = read_file(cap / "out");
@@ -84,25 +75,26 @@ BoundedRun run_bounded(const fs::path& dir, const std::vector<std::string>& args
   return r;
 }
 
-// Opens a FIFO for writing once a reader has opened it; -1 when none does within kLimit.
-int open_fifo_for_writing(const fs::path& fifo) {
-  const auto deadline = Clock::now() + kLimit;
+// Opens a FIFO for writing once a reader has opened it; -1 when none has before `over`.
+int open_fifo_for_writing(const fs::path& fifo, const std::atomic<bool>& over) {
   for (;;) {
     int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
     }
-    if (errno != ENXIO || Clock::now() > deadline) return -1;
+    if (errno != ENXIO || over) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-// A thread that writes `text` into the FIFO once aq71 opens it; `opened` runs in between.
-std::thread fifo_writer(const fs::path& fifo, std::string text, std::function<void()> opened = {}) {
+// A thread that writes `text` into the FIFO once aq71 opens it; `opened` runs in between. It
+// gives up once `over` is set (the run has ended).
+std::thread fifo_writer(const fs::path& fifo, std::string text, const std::atomic<bool>& over,
+                        std::function<void()> opened = {}) {
   if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << fifo;
-  return std::thread([fifo, text = std::move(text), opened = std::move(opened)] {
-    int fd = open_fifo_for_writing(fifo);
+  return std::thread([fifo, text = std::move(text), &over, opened = std::move(opened)] {
+    int fd = open_fifo_for_writing(fifo, over);
     if (fd < 0) return;
     if (opened) opened();
     if (::write(fd, text.data(), text.size()) < 0) return;
@@ -117,18 +109,25 @@ class ReportLines : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // run_bounded, then the FIFO writers that are still waiting give up.
+  BoundedRun run_then_over(const std::vector<std::string>& args) {
+    BoundedRun r = run_bounded(dir_, args);
+    over_ = true;
+    return r;
+  }
   fs::path dir_;
+  std::atomic<bool> over_{false};
 };
 
 // The undefined symbol is reported once the source pass is over: the line comes from what was
 // read, and the FIFO is not opened again (which would wait for a writer for ever).
 TEST_F(ReportLines, FifoSourceAndFifoIncludeShowTheirLinesAndTheRunEnds) {
-  std::thread source = fifo_writer(dir_ / "f.s71", " ASEG\n#include \"g.inc\"\n RJMP\tL9\n END\n");
-  std::thread include = fifo_writer(dir_ / "g.inc", " NOP\n RCALL L8\n");
-  BoundedRun r = run_bounded(dir_, {"f.s71"});
+  std::thread source = fifo_writer(dir_ / "f.s71", " ASEG\n#include \"g.inc\"\n RJMP\tL9\n END\n", over_);
+  std::thread include = fifo_writer(dir_ / "g.inc", " NOP\n RCALL L8\n", over_);
+  BoundedRun r = run_then_over({"f.s71"});
   source.join();
   include.join();
-  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("\n RCALL L8\n-^\n\"g.inc\",2  Error[50]: undefined symbol:'L8'\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n RJMP   L9\n-^\n\"f.s71\",3  Error[50]: undefined symbol:'L9'\n"), std::string::npos)
@@ -136,28 +135,27 @@ TEST_F(ReportLines, FifoSourceAndFifoIncludeShowTheirLinesAndTheRunEnds) {
 }
 
 // A FIFO include is read no further than the lines the run takes: its writer writes its second
-// line only once the run has opened the file its first line includes, and gives up after a while.
+// line only once the run has opened the file its first line includes, and gives up when the run ends.
 TEST_F(ReportLines, AFifoIncludeIsReadNoFurtherThanTheLinesTaken) {
   write_file(dir_ / "f.s71", " ASEG\n#include \"g.inc\"\n END\n");
   std::atomic<bool> inner_opened{false};
-  std::thread inner = fifo_writer(dir_ / "h.inc", " NOP\n", [&inner_opened] { inner_opened = true; });
+  std::thread inner = fifo_writer(dir_ / "h.inc", " NOP\n", over_, [&inner_opened] { inner_opened = true; });
   if (::mkfifo((dir_ / "g.inc").c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo g.inc";
-  std::thread outer([fifo = dir_ / "g.inc", &inner_opened] {
-    int fd = open_fifo_for_writing(fifo);
+  std::thread outer([fifo = dir_ / "g.inc", &inner_opened, this] {
+    int fd = open_fifo_for_writing(fifo, over_);
     if (fd < 0) return;
     const std::string first = "#include \"h.inc\"\n";
     const std::string second = " RCALL L8\n";
     if (::write(fd, first.data(), first.size()) > 0) {
-      const auto deadline = Clock::now() + kLimit / 2;
-      while (!inner_opened && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!inner_opened && !over_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (inner_opened && ::write(fd, second.data(), second.size()) < 0) ADD_FAILURE() << "write g.inc";
     }
     ::close(fd);
   });
-  BoundedRun r = run_bounded(dir_, {"f.s71"});
+  BoundedRun r = run_then_over({"f.s71"});
   outer.join();
   inner.join();
-  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("\n RCALL L8\n-^\n\"g.inc\",2  Error[50]: undefined symbol:'L8'\n"), std::string::npos) << r.out;
 }
@@ -169,7 +167,7 @@ TEST_F(ReportLines, PipesAsTheSourceShowTheirLines) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/dev/stdin."}, std::vector<std::string>{"-G"}}) {
     BoundedRun r = run_bounded(dir_, args, text);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
     EXPECT_EQ(r.code, 2) << r.out;
     const std::string name = args[0] == "-G" ? "stdin.c" : "/dev/stdin";
     EXPECT_NE(r.out.find("\n        RJMP    L9\n--------^\n\"" + name + "\",2  Error[50]: undefined symbol:'L9'\n"),
@@ -184,14 +182,14 @@ TEST_F(ReportLines, PipesAsTheSourceShowTheirLines) {
 TEST_F(ReportLines, SourceRenamedOverWhileTheRunGoesOnShowsTheLineAssembled) {
   write_file(dir_ / "main.s71", " ASEG\n#include \"gate.inc\"\n RJMP L9\n END\n");
   write_file(dir_ / "saved.s71", " ASEG\n#include \"gate.inc\"\n NOP  X9\n END\n");
-  std::thread gate = fifo_writer(dir_ / "gate.inc", " NOP\n", [this] {
+  std::thread gate = fifo_writer(dir_ / "gate.inc", " NOP\n", over_, [this] {
     std::error_code ec;
     fs::rename(dir_ / "saved.s71", dir_ / "main.s71", ec);
     if (ec) ADD_FAILURE() << ec.message();
   });
-  BoundedRun r = run_bounded(dir_, {"main.s71"});
+  BoundedRun r = run_then_over({"main.s71"});
   gate.join();
-  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
   EXPECT_EQ(read_file(dir_ / "main.s71"), " ASEG\n#include \"gate.inc\"\n NOP  X9\n END\n");
   EXPECT_NE(r.out.find("\n RJMP L9\n-^\n\"main.s71\",3  Error[50]: undefined symbol:'L9'\n"), std::string::npos)
       << r.out;
@@ -212,7 +210,7 @@ TEST_F(ReportLines, ManyIncludesStayWithinTheFilesAProcessMayOpen) {
   source += " RJMP L5\n END\n";
   write_file(dir_ / "many.s71", source);
   BoundedRun r = run_bounded(dir_, {"-E1000", "many.s71"}, "", 32);
-  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_EQ(r.out.find("Could not open"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n RJMP   L7\n-^\n\"d39.inc\",2  Error[50]: undefined symbol:'L7'\n"), std::string::npos)
@@ -242,7 +240,7 @@ TEST_F(ReportLines, IncludesFitTheFilesAProcessMayOpen) {
   auto object_of = [this](const std::string& source, rlim_t max_files) {
     fs::remove(dir_ / "chain.r71");
     BoundedRun r = run_bounded(dir_, {source}, "", max_files);
-    EXPECT_FALSE(r.timed_out) << r.out;
+    EXPECT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
     EXPECT_EQ(r.code, 0) << source << " under " << max_files << " files:\n" << r.out;
     return read_file(dir_ / "chain.r71");
   };
@@ -254,7 +252,7 @@ TEST_F(ReportLines, IncludesFitTheFilesAProcessMayOpen) {
   write_file(dir_ / "lines.s71", " ASEG\n#include \"f0.inc\"\n#include \"f1.inc\"\n#include \"f2.inc\"\n"
                                  "#include \"f3.inc\"\n#include \"c1.inc\"\n END\n");
   BoundedRun r = run_bounded(dir_, {"lines.s71"}, "", 16);
-  ASSERT_FALSE(r.timed_out) << r.out;
+  ASSERT_FALSE(r.timed_out) << r.overran << "\n" << r.out;
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_EQ(r.out.find("Failed to open"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n        RJMP    L7\n--------^\n\"f0.inc\",1  Error[50]: undefined symbol:'L7'\n"),
@@ -278,7 +276,7 @@ TEST_F(ReportLines, AHeaderIncludedOftenIsKeptOnce) {
     for (int i = 0; i < inclusions; ++i) source += "#include \"header.inc\"\n";
     write_file(dir_ / "often.s71", source + " END\n");
     BoundedRun r = run_bounded(dir_, {"often.s71"});
-    EXPECT_FALSE(r.timed_out);
+    EXPECT_FALSE(r.timed_out) << r.overran;
     EXPECT_EQ(r.code, 0) << r.out;
     return r.max_rss_kib;
   };

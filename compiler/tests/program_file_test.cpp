@@ -16,6 +16,7 @@
 #include "compiler/watch_file.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
+#include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "platform/tests/ordinary_user_support.h"
 #include "platform/tests/temp_dir_support.h"
@@ -434,6 +435,29 @@ TEST(ProgramFileCommands, SaveWritesProgramBackupMemoAndWatchFile) {
   EXPECT_EQ(SaveProgram(*studio, studio->shell.CurFilePath, dir.path / "studio"), SaveResult::Saved);
   EXPECT_FALSE(fs::exists(dir.path / "other.txt"));
   EXPECT_TRUE(fs::exists(dir.path / "other.wch"));
+}
+
+
+// A build packs the backup in the studio's folder as its program's source: while a build holds
+// the folder, a save writes the program and leaves the build's backup alone.
+TEST(ProgramFileCommands, ASaveLeavesTheBackupOfABuildThatHoldsTheFolder) {
+  TempDir dir;
+  fs::create_directory(dir.path / "studio");
+  WriteFile((dir.path / "studio" / "QSKLBK.$$$").string(), "the build's program");
+  platform::RecordingMessageSink sink;
+  auto studio = MakeStudio(sink);
+  FillProgram(studio->doc);
+  studio->shell.CurFilePath = dir / "prog.QSL";
+  {
+    const platform::FolderLock build(dir.path / "studio");
+    ASSERT_TRUE(build.Held());
+    EXPECT_EQ(SaveProgram(*studio, studio->shell.CurFilePath, dir.path / "studio"), SaveResult::Saved);
+    EXPECT_EQ(ReadFile((dir.path / "studio" / "QSKLBK.$$$").string()), "the build's program");
+    EXPECT_EQ(ReadFile(dir / "prog.QSL"), Encoded(studio->doc));
+  }
+  EXPECT_EQ(SaveProgram(*studio, studio->shell.CurFilePath, dir.path / "studio"), SaveResult::Saved);
+  EXPECT_EQ(ReadFile((dir.path / "studio" / "QSKLBK.$$$").string()), Encoded(studio->doc));
+  EXPECT_TRUE(sink.shown.empty());
 }
 
 TEST(ProgramFileCommands, FailedSavesKeepTheOldFileAndSayWhy) {

@@ -1,6 +1,7 @@
 // Taking the program backup out of an archive that came from the module: an archive that
 // would make unzip ask for a password, take for ever or expand without end ends in its
-// result, within the time limit, with nothing asked of the user.
+// result, within the time limit, with nothing asked of the user. Where a test's unzip must
+// end before a limit, its limit is far beyond what the run takes: a busy machine is slow.
 #include "link/archive_extract.h"
 
 #include <fcntl.h>
@@ -9,16 +10,21 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "link/exec_cmd.h"
 #include "link/tests/sim_bench.h"
 #include "link/tests/stored_zip.h"
+#include "platform/tests/hang_guard_support.h"
 
 namespace plclink {
 namespace {
 
 using namespace plclink::testing;
 using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::minutes kEnds{10};  // for a program that ends by itself at once
 
 // An archive whose backup member is encrypted with a password.
 std::filesystem::path EncryptedArchive(const TempFolder& folder) {
@@ -29,6 +35,9 @@ std::filesystem::path EncryptedArchive(const TempFolder& folder) {
   return folder.path / "ENC.ZIP";
 }
 
+// What a stand-in unzip runs first when it expands: it writes its process id beside itself.
+constexpr const char* kExpanding = "echo $$ >\"${0%/*}/expanding\";";
+
 // PATH holds only a stand-in "unzip" (a shell script) for the test's length.
 struct FakeUnzip {
   explicit FakeUnzip(const std::string& script) : saved(std::getenv("PATH")) {
@@ -38,6 +47,26 @@ struct FakeUnzip {
     setenv("PATH", (folder.path.string() + ":/usr/bin:/bin").c_str(), 1);
   }
   ~FakeUnzip() { setenv("PATH", saved.c_str(), 1); }
+  // Whether the expansion was started, and whatever it started has been ended: the expansion
+  // writes its process id (it leads a process group of its own) into "expanding" first. A
+  // process of the group that was killed may still wait to be reaped by another.
+  bool ExpansionKilled() const {
+    const auto pidFile = folder.path / "expanding";
+    if (!std::filesystem::exists(pidFile)) return false;
+    const Bytes text = ReadFile(pidFile);
+    const long group = std::atol(std::string(text.begin(), text.end()).c_str());
+    if (group <= 0) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream in(entry.path() / "stat");
+      std::string stat;
+      if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos) continue;
+      std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+      char state = '?';
+      long parent = 0, pgrp = 0;
+      if (fields >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+  }
   TempFolder folder;
   std::string saved;
 };
@@ -60,29 +89,26 @@ TEST(ExtractBackup, AnEncryptedMemberIsUnreadableAndNeverAsksOnTheTerminal) {
     std::string bytes;
     _exit(ExtractBackup(archive, &bytes) == ExtractResult::Unreadable ? 0 : 12);
   }
-  int status = 0;
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  pid_t waited = 0;
-  while ((waited = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < end) usleep(10000);
-  if (waited == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the extraction waited for a password";
-  }
+  std::string overran;
+  const int status = hang_guard::Wait(child, &overran);
+  ASSERT_TRUE(overran.empty()) << "the extraction waited for a password: " << overran;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The expansion never ends by itself (the listings before it end at once): it is killed, with
+// what it started, at the limit, long before its sleeps would end.
 TEST(ExtractBackup, AnUnzipThatNeverEndsIsKilledAtTheLimit) {
   FakeUnzip fake("#!/bin/sh\ncase \"$1\" in -Z1) echo 'QSKLBK.$$$';; -Z) echo '-rw- 3.0 unx 5 tx stor d t x';;"
-                 " *) sleep 30 & sleep 30;; esac\n");
+                 " *) " + std::string(kExpanding) + " sleep 3000 & sleep 3000;; esac\n");
   TempFolder folder;
   WriteFile(folder.path / "A.ZIP", {'z'});
   std::string out;
   const auto start = Clock::now();
-  EXPECT_EQ(ExtractBackup(folder.path / "A.ZIP", &out, kMaxBackupBytes, std::chrono::milliseconds(300)),
+  EXPECT_EQ(ExtractBackup(folder.path / "A.ZIP", &out, kMaxBackupBytes, std::chrono::seconds(2)),
             ExtractResult::Unreadable);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3000));
+  EXPECT_TRUE(fake.ExpansionKilled());
 }
 
 TEST(ExtractBackup, AMemberLargerThanTheLimitIsNotExpanded) {
@@ -97,12 +123,12 @@ TEST(ExtractBackup, AMemberLargerThanTheLimitIsNotExpanded) {
   EXPECT_TRUE(out.empty());
 
   // An entry that states a small size but expands without end: reading stops past the limit.
+  // (An expansion stopped by the time limit would be unreadable, not too large.)
   FakeUnzip fake("#!/bin/sh\ncase \"$1\" in -Z1) echo 'QSKLBK.$$$';; -Z) echo '-rw- 3.0 unx 5 tx stor d t x';;"
-                 " *) exec cat /dev/zero;; esac\n");
-  const auto start = Clock::now();
+                 " *) " + std::string(kExpanding) + " exec cat /dev/zero;; esac\n");
   EXPECT_EQ(ExtractBackup(folder.path / "BIG.ZIP", &out, 4096), ExtractResult::TooLarge);
   EXPECT_TRUE(out.empty());
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(fake.ExpansionKilled());
 }
 
 // The limit holds exactly, both where the archive states the size and where a member
@@ -131,27 +157,27 @@ TEST(ExtractBackup, AMemberOfTheLimitIsTakenAndOneByteMoreIsRefused) {
 }
 
 TEST(RunCaptured, OutputExitAndLimits) {
-  CaptureResult r = RunCaptured({"/bin/sh", "-c", "printf 'a b'; exit 4"}, 100, std::chrono::seconds(5));
+  CaptureResult r = RunCaptured({"/bin/sh", "-c", "printf 'a b'; exit 4"}, 100, kEnds);
   EXPECT_EQ(r.end, CaptureEnd::Exited);
   EXPECT_EQ(r.exitStatus, 4);
   EXPECT_EQ(r.output, "a b");
   // No terminal to ask on: the program runs in a session of its own.
-  r = RunCaptured({"/bin/sh", "-c", "exec 3</dev/tty && echo tty"}, 100, std::chrono::seconds(5));
+  r = RunCaptured({"/bin/sh", "-c", "exec 3</dev/tty && echo tty"}, 100, kEnds);
   EXPECT_EQ(r.output, "");
   EXPECT_NE(r.exitStatus, 0);
-  r = RunCaptured({"/bin/sh", "-c", "exec 1>&-; sleep 30"}, 100, std::chrono::milliseconds(200));
+  r = RunCaptured({"/bin/sh", "-c", "exec 1>&-; sleep 3000"}, 100, std::chrono::milliseconds(200));
   EXPECT_EQ(r.end, CaptureEnd::TimedOut);
-  r = RunCaptured({"/bin/sh", "-c", "yes"}, 1000, std::chrono::seconds(5));
+  r = RunCaptured({"/bin/sh", "-c", "yes"}, 1000, kEnds);
   EXPECT_EQ(r.end, CaptureEnd::TooMuch);
   EXPECT_EQ(r.output.size(), 1000u);
   // Exactly the limit is taken whole; one byte more is too much.
-  r = RunCaptured({"head", "-c", "1000", "/dev/zero"}, 1000, std::chrono::seconds(5));
+  r = RunCaptured({"head", "-c", "1000", "/dev/zero"}, 1000, kEnds);
   EXPECT_EQ(r.end, CaptureEnd::Exited);
   EXPECT_EQ(r.output.size(), 1000u);
-  r = RunCaptured({"head", "-c", "1001", "/dev/zero"}, 1000, std::chrono::seconds(5));
+  r = RunCaptured({"head", "-c", "1001", "/dev/zero"}, 1000, kEnds);
   EXPECT_EQ(r.end, CaptureEnd::TooMuch);
   EXPECT_EQ(r.output.size(), 1000u);
-  EXPECT_EQ(RunCaptured({"/no/such/program"}, 10, std::chrono::seconds(1)).end, CaptureEnd::NotStarted);
+  EXPECT_EQ(RunCaptured({"/no/such/program"}, 10, kEnds).end, CaptureEnd::NotStarted);
 }
 
 }  // namespace

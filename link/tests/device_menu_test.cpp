@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "link/archive_extract.h"
+#include "link/build_lock.h"
 #include "link/download.h"
 #include "link/exec_cmd.h"
 #include "link/hex_image.h"
@@ -208,6 +209,77 @@ TEST(Erase, ModelTenNeverDownloadsTheImageOfAnEarlierBuild) {
     EXPECT_EQ(b.Texts().back(), "No compile information ! Please (AUTO) Click !");
     EXPECT_EQ(b.core.program()[0], 0x5A);
   }
+}
+
+// While another build holds the studio's folder, Erase (both kinds), Object Download and Verify
+// say so and touch neither the folder's files nor the module; once it is free they work.
+TEST(Erase, AFolderAnotherBuildHoldsIsLeftAloneByEraseAndObjectDownload) {
+  for (int model : {1, 10}) {
+    SCOPED_TRACE(model);
+    SimBench b(ProfileOf(model));
+    StudioHexReader build(b.messages);
+    BatchRunner runner;
+    const std::string hex = ":0400000012345678E8\r\n:00000001FF\r\n";
+    runner.hex = hex;
+    WriteFile(b.folder.path / "ZQA3.BAT", {});
+    WriteFile(b.folder.path / "ZQOUT.HEX", Bytes(hex.begin(), hex.end()));
+    ASSERT_FALSE(plclink::ReadHexFile(build.studio, b.folder.path, {}, &b.job.builtImage.emplace()));
+    b.job.romSize = build.studio.build.RomSize;
+    b.job.compileInfo = true;
+    const Bytes image = ReadFile(b.job.Image());
+    b.core.program()[0] = 0x5A;
+    b.Sent();
+
+    std::optional<BuildLock> other(std::in_place, b.folder.path);  // the other studio's build
+    ASSERT_TRUE(other->Held());
+    const std::string busy = "Another build is running in this studio folder : " + b.folder.path.string() +
+                             "\r\nNothing was built or downloaded.";
+    for (const char* command : {"erase", "object download", "verify"}) {
+      SCOPED_TRACE(command);
+      const std::string_view c = command;
+      const Outcome o = c == "erase"             ? EraseCommand(*b.device, b.job, build, &runner, false)
+                        : c == "object download" ? ObjectDownloadCommand(*b.device, b.job, build, false)
+                                                 : VerifyCommand(*b.device, b.job, false);
+      EXPECT_FALSE(o.ladderTakesKeys);
+      EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
+      EXPECT_EQ(b.Texts(), std::vector<std::string>{busy});
+      EXPECT_EQ(b.messages.shown.back().caption, "Korvane Studio Error !");
+      EXPECT_TRUE(runner.ran.empty());
+      EXPECT_TRUE(b.Sent().empty());
+      EXPECT_EQ(b.core.program()[0], 0x5A);
+      EXPECT_EQ(ReadFile(b.job.Image()), image);
+      EXPECT_EQ(Text(ReadFile(b.folder.path / "ZQOUT.HEX")), hex);
+      EXPECT_TRUE(b.job.compileInfo);
+      EXPECT_TRUE(b.job.builtImage.has_value());
+      b.messages.shown.clear();
+    }
+    other.reset();
+    EXPECT_EQ(ObjectDownloadCommand(*b.device, b.job, build, false).monitor, MonitorItem::Disable);
+    EXPECT_TRUE(b.ProgramEquals(image, image.size()));
+    EXPECT_EQ(EraseCommand(*b.device, b.job, build, &runner, false).monitor, MonitorItem::Disable);
+    EXPECT_TRUE(b.messages.shown.empty()) << b.Texts().front();
+  }
+}
+
+// A FIFO under the listing's name would hold the batch for ever: the model-10 erase names it
+// and runs nothing.
+TEST(Erase, ModelTenStopsAtAnOutputNameThatIsNoPlainFile) {
+  SimBench b(ProfileOf(10));
+  StudioHexReader build(b.messages);
+  BatchRunner runner;
+  WriteFile(b.folder.path / "ZQA3.BAT", {});
+  ASSERT_EQ(mkfifo((b.folder.path / "ZQCORE2.LST").c_str(), 0644), 0);
+  b.core.program()[0] = 0x5A;
+  b.Sent();
+  const Outcome o = EraseCommand(*b.device, b.job, build, &runner, false);
+  EXPECT_TRUE(o.ladderTakesKeys);
+  EXPECT_TRUE(runner.ran.empty());
+  EXPECT_EQ(b.Texts(), std::vector<std::string>{"Build File Name Error (not a plain file) : " +
+                                                (b.folder.path / "ZQCORE2.LST").string() +
+                                                "\r\nNothing was built or downloaded."});
+  EXPECT_TRUE(b.Sent().empty());
+  EXPECT_EQ(b.core.program()[0], 0x5A);
+  EXPECT_FALSE(b.job.compileInfo);
 }
 
 // A model-10 erase whose build did not make the empty program's image downloads nothing: an
@@ -526,6 +598,32 @@ TEST(UploadCommand, BringsTheStoredProgramBackAsAnUntitledDocument) {
   EXPECT_EQ(r.b.messages.shown[0].text, "The Source has changed.\r\nDo you want to save the change ?");
   EXPECT_EQ(r.b.messages.shown[0].buttons, platform::MsgButtons::YesNoCancel);
   EXPECT_EQ(r.b.messages.shown[1].text, "Do you want Source upload ?");
+}
+
+// While another build holds the studio's folder, Upload says so before it asks the module: the
+// backup the other build packs stays its own, and the archive and backup files are untouched.
+TEST(UploadCommand, AFolderAnotherBuildHoldsIsLeftAlone) {
+  UploadRig r(StoredZip({{"QSKLBK.$$$", "p"}}));
+  WriteFile(r.b.folder.path / "QSKLBK.$$$", {'o', 't', 'h', 'e', 'r'});
+  r.b.Sent();
+  std::optional<BuildLock> other(std::in_place, r.b.folder.path);
+  ASSERT_TRUE(other->Held());
+  const Outcome o = r.Run();
+  EXPECT_FALSE(o.ladderTakesKeys);
+  EXPECT_EQ(o.monitor, MonitorItem::Unchanged);
+  EXPECT_TRUE(r.b.Sent().empty());
+  EXPECT_TRUE(r.calls.empty());
+  ASSERT_EQ(r.b.messages.shown.size(), 1u);
+  EXPECT_EQ(r.b.messages.shown[0].text, "Another build is running in this studio folder : " +
+                                            r.b.folder.path.string() + "\r\nNothing was built or downloaded.");
+  EXPECT_FALSE(std::filesystem::exists(r.b.folder.path / "DNFILE.ZIP"));
+  EXPECT_EQ(Text(ReadFile(r.b.folder.path / "QSKLBK.$$$")), "other");
+
+  other.reset();
+  r.b.messages.shown.clear();
+  r.b.messages.answers = {platform::MsgResult::Yes};
+  EXPECT_TRUE(r.Run().ladderTakesKeys);
+  EXPECT_EQ(r.opened, "p");
 }
 
 TEST(UploadCommand, CancelNoAndAnUntitledSave) {

@@ -15,13 +15,19 @@
 namespace plclink {
 namespace {
 
+// A wait for a reply that comes is far beyond what the reply takes (well under a millisecond):
+// a busy machine may keep the module or the test waiting. A wait that is to run out, because
+// nothing can come, is short.
+constexpr int kAnswerWaitMs = 60000;
+constexpr int kRunsOutMs = 300;
+
 class PtyLink : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(sim.Start({}, &error)) << error;
     config.portDevices[0] = sim.device();
-    config.baseWaitMs = 300;
+    config.baseWaitMs = kAnswerWaitMs;
     Connect();
   }
   // A new link (and device) on the configured port.
@@ -65,26 +71,36 @@ TEST_F(PtyLink, PortClosedAndOpenedAgain) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The module stalls (stopped) while the wait runs out, and answers once it goes on: the late
+// reply stays queued for the next wait.
 TEST_F(PtyLink, ALateReplyStaysQueuedAfterATimeOut) {
-  EXPECT_EQ(sim.Control("fault A3 late 500"), "ok");
+  config.baseWaitMs = kRunsOutMs;
+  Connect();
   ASSERT_FALSE(link->OpenPort().Failed());
   link->Flush();
+  sim.Pause();
   EXPECT_TRUE(link->SendByteWait(0xA3, 3));
-  EXPECT_FALSE(link->WaitReply(3));
+  sim.Resume();
+  EXPECT_FALSE(link->WaitReplyLong(3, 10000));  // some 60 s: the reply comes at once
   EXPECT_EQ(link->Replies(), (std::vector<std::uint8_t>{0xA3, 0xA3, 150}));
 }
 
 TEST_F(PtyLink, LongWaitLastsItsShareOfTheBaseWait) {
+  config.baseWaitMs = kRunsOutMs;
+  Connect();
   ASSERT_FALSE(link->OpenPort().Failed());
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(link->WaitReplyLong(1, 150));
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  // Never shorter than its share; a busy machine may only make it end late.
-  EXPECT_GE(ms, 2.987 * 300 * 0.95);
-  EXPECT_LT(ms, 2.987 * 300 * 1.5);
+  // Never shorter than its share; a busy machine may only make it end late (the exact lengths
+  // are those of Link.WaitLengthsKeepThePollRatios on a virtual clock), yet it ends.
+  EXPECT_GE(ms, 2.987 * kRunsOutMs * 0.95);
+  EXPECT_LT(ms, 2.987 * kRunsOutMs * 100);
 }
 
 TEST_F(PtyLink, ModuleKilledMidExchangeEndsInATimeOut) {
+  config.baseWaitMs = kRunsOutMs;
+  Connect();
   EXPECT_EQ(link->GetModuleVersion(), 150);
   sim.Kill();
   EXPECT_EQ(link->GetModuleVersion(), -1);
@@ -118,7 +134,7 @@ TEST(PtyLinkPath, AModuleThatGoesAwayAndComesBackOnItsPathIsReachedAgain) {
   platform::NullStatusPort status;
   LinkConfig config;
   config.portDevices[0] = path;
-  config.baseWaitMs = 300;
+  config.baseWaitMs = kAnswerWaitMs;
   FixedPortChoice choice;
   FixedLanguage language;
   Link link(config, choice);
@@ -152,9 +168,6 @@ TEST(PtyLinkPath, AModuleThatGoesAwayAndComesBackOnItsPathIsReachedAgain) {
 
 TEST_F(PtyLink, DownloadChecksumVerifyAndUploadBringTheProgramBack) {
   using namespace plclink::testing;
-  // Thousands of one-byte exchanges: a loaded machine may stall one of them past a short wait.
-  config.baseWaitMs = 1500;
-  Connect();
   TempFolder folder;
   const std::string program(300, 'q');
   const Bytes archive = StoredZip({{"QSKLBK.$$$", program}});

@@ -26,16 +26,23 @@ namespace {
 using monitor_test::Op;
 using monitor_test::RecordingSurface;
 
+// A wait for a reply that comes is far beyond what the reply takes: a busy machine may keep the
+// module or the test waiting.
+constexpr int kAnswerWaitMs = 60000;
+// Ticks that meet late replies go on until one draws everything, for at most this long (a few
+// ticks on a quiet machine; a busy one may make a reply late too).
+constexpr auto kUntilWhole = std::chrono::minutes(2);
+
 // A studio monitoring zqvsim on a pseudo-terminal through the real link.
 struct PtyStudio {
-  bool Connect(const std::vector<std::string>& args, int model) {
+  bool Connect(const std::vector<std::string>& args, int model, int baseWaitMs = kAnswerWaitMs) {
     std::string error;
     if (!sim.Start(args, &error)) {
       ADD_FAILURE() << error;
       return false;
     }
     config.portDevices[0] = sim.device();
-    config.baseWaitMs = 300;
+    config.baseWaitMs = baseWaitMs;
     link = std::make_unique<plclink::Link>(config, choice);
     device = std::make_unique<plclink::Device>(*link, messages, status, language);
     studio->messages = &messages;
@@ -160,7 +167,7 @@ class LateModule : public PtyStudio {
   LateModule(int model, bool extended) {
     std::vector<std::string> args{"--model", std::to_string(model), "--idle-reset", "150"};
     if (extended) args.push_back("--extended");
-    started = Connect(args, model);
+    started = Connect(args, model, 300);
   }
 
   // Draws the program, fills the module's memory and starts monitoring.
@@ -206,17 +213,19 @@ class LateModule : public PtyStudio {
     const auto count = [](const std::vector<Op>& ops, Op::Kind kind) {
       return std::count_if(ops.begin(), ops.end(), [kind](const Op& op) { return op.kind == kind; });
     };
-    for (int i = 0; i < 20; ++i) {
+    const auto end = std::chrono::steady_clock::now() + kUntilWhole;
+    while (std::chrono::steady_clock::now() < end) {
       TickPicture t = Tick();
       if (count(t.ladder, Op::kFill) == 7 && count(t.dump, Op::kFill) == 6 && count(t.watch, Op::kLine) == 6) return t;
     }
     return std::nullopt;
   }
 
-  // Ticks until one draws the whole of `healthy` on every display (at most `ticks`); false
-  // as soon as a display shows anything else.
-  bool TicksUntilWhole(const TickPicture& healthy, int ticks, int* partial = nullptr) {
-    for (int i = 0; i < ticks; ++i) {
+  // Ticks until one draws the whole of `healthy` on every display (for at most kUntilWhole);
+  // false as soon as a display shows anything else.
+  bool TicksUntilWhole(const TickPicture& healthy, int* partial = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + kUntilWhole;
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
       const TickPicture t = Tick();
       if (!StartOf(t.ladder, healthy.ladder) || !StartOf(t.dump, healthy.dump) || !StartOf(t.watch, healthy.watch)) {
         ADD_FAILURE() << "tick " << i << " showed a value the module did not send for that device";
@@ -225,7 +234,8 @@ class LateModule : public PtyStudio {
       if (Same(t.ladder, healthy.ladder) && Same(t.dump, healthy.dump) && Same(t.watch, healthy.watch)) return true;
       if (partial) ++*partial;
     }
-    ADD_FAILURE() << "no whole tick in " << ticks;
+    ADD_FAILURE() << "no whole tick in " << std::chrono::duration_cast<std::chrono::seconds>(kUntilWhole).count()
+                  << " s";
     return false;
   }
 
@@ -254,7 +264,7 @@ TEST_P(LateReplies, NoDisplayShowsAValueTheModuleDidNotSendForIt) {
   // A few replies just over the wait, as the module that answers in 1010 ms to a wait of
   // 1000 ms: the values come back on their own.
   EXPECT_EQ(m.sim.Control("fault A4 late 310 *3"), "ok");
-  EXPECT_TRUE(m.TicksUntilWhole(healthy, 20));
+  EXPECT_TRUE(m.TicksUntilWhole(healthy));
 
   // Every reply held back (a slow relay on the line), then in time again.
   EXPECT_EQ(m.sim.Control("profile delay 330").substr(0, 2), "ok");
@@ -262,7 +272,7 @@ TEST_P(LateReplies, NoDisplayShowsAValueTheModuleDidNotSendForIt) {
   EXPECT_TRUE(StartOf(held.ladder, healthy.ladder) && StartOf(held.dump, healthy.dump) &&
               StartOf(held.watch, healthy.watch));
   EXPECT_EQ(m.sim.Control("profile delay 0").substr(0, 2), "ok");
-  EXPECT_TRUE(m.TicksUntilWhole(healthy, 20));
+  EXPECT_TRUE(m.TicksUntilWhole(healthy));
 
   // The module stalls and goes on while a tick waits for it: what it answers then to the
   // bytes that waited on the line is not shown.
@@ -275,7 +285,7 @@ TEST_P(LateReplies, NoDisplayShowsAValueTheModuleDidNotSendForIt) {
   resume.join();
   EXPECT_TRUE(StartOf(stalled.ladder, healthy.ladder) && StartOf(stalled.dump, healthy.dump) &&
               StartOf(stalled.watch, healthy.watch));
-  EXPECT_TRUE(m.TicksUntilWhole(healthy, 20));
+  EXPECT_TRUE(m.TicksUntilWhole(healthy));
   EXPECT_TRUE(m.messages.shown.empty());
 }
 

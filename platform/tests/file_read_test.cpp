@@ -198,6 +198,6 @@ TEST(FileRead, ANameSwappedWithAFifoWhileItIsReadNeverHangsOrReadsEmpty) {
         CHILD_CHECK(wrong == 0);
         return 0;
       },
-      &overran, std::chrono::seconds(60));
+      &overran);
   EXPECT_TRUE(ordinary_user::EndedWell(status)) << hang_guard::Ending(status, overran);
 }

@@ -6,3 +6,8 @@
 #include <QApplication>
 
 QApplication& TestApp();
+
+// How long a widget test waits for what the event loop brings (a window shown or activated,
+// a timer's events): far beyond the milliseconds it takes, as a busy machine may run the test's
+// event loop seldom. Only a fault waits it out.
+inline constexpr int kEventWaitMs = 120000;

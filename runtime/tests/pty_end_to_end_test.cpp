@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "compiler/program_file.h"
@@ -29,16 +30,34 @@ using plclink::AutoOutcome;
 
 namespace {
 
+// The road's waits are far beyond what it takes on a quiet machine (well under a second): a busy
+// one gives the test and zqvsim a small share of its time, and zqvsim drops the module time that
+// it cannot catch up, so the module's timer runs that much slower too. Only a fault waits them out.
+constexpr int kReplyWaitMs = 60000;                // each reply of the module on the line
+constexpr auto kModuleWait = std::chrono::minutes(5);  // what the module's program does
+const std::string kNoIdleReset = "600000";          // the module never gives up on an exchange
+
+// Asks `done` again and again until it holds (true) or kModuleWait has passed (false).
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kModuleWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 struct PtyRoad {
   explicit PtyRoad(int model) : model(model) {
     b.studio->doc.Setup.PlcModel = static_cast<int16_t>(model);
     DemoLadder(*b.studio);
     std::string error;
-    started = sim.Start(
-        {"--model", std::to_string(model), "--firmware", std::to_string(zqvsim::DefaultFirmware(model))}, &error);
+    started = sim.Start({"--model", std::to_string(model), "--firmware", std::to_string(zqvsim::DefaultFirmware(model)),
+                         "--idle-reset", kNoIdleReset},
+                        &error);
     EXPECT_TRUE(started) << error;
     config.portDevices[0] = sim.device();
-    config.baseWaitMs = 500;
+    config.baseWaitMs = kReplyWaitMs;
     link = std::make_unique<plclink::Link>(config, choice);
     device = std::make_unique<plclink::Device>(*link, messages, status, language);
   }
@@ -58,16 +77,14 @@ struct PtyRoad {
     return plclink::LinkDeviceSteps(*device, b.studio->doc.Setup, b.studio->build, b.folder).Job();
   }
 
-  // Waits (real time) until the control channel's outputs show P2 == want; the last P2 seen.
-  int AwaitP2(int want, int timeoutMs = 1000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Waits until the control channel's outputs show P2 == want; the last P2 seen.
+  int AwaitP2(int want) {
     int p2 = -1;
-    do {
+    Eventually([&] {
       const std::string reply = sim.Control("outputs");  // "ok AA BB CC DD EE"
       if (reply.size() >= 11 && reply.rfind("ok ", 0) == 0) p2 = std::stoi(reply.substr(9, 2), nullptr, 16);
-      if (p2 == want) return p2;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
+      return p2 == want;
+    });
     return p2;
   }
 
@@ -139,12 +156,11 @@ TEST(PtyEndToEnd, AutoRunMonitorVerifyAndUpload) {
     return w ? (w->b0 << 8) | w->b1 : -1;
   };
   r.Input("P0:5", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   const int first = word(timer);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const int second = word(timer);
+  int second = first;
+  EXPECT_TRUE(Eventually([&] { return (second = word(timer)) != first; })) << first;
   EXPECT_NE(first, second);
-  EXPECT_EQ(r.AwaitP2(0x4, 2000), 0x4);
+  EXPECT_EQ(r.AwaitP2(0x4), 0x4);
   r.Input("P0:5", false);
   EXPECT_EQ(r.AwaitP2(0x0), 0x0);
 
@@ -152,13 +168,10 @@ TEST(PtyEndToEnd, AutoRunMonitorVerifyAndUpload) {
   const int counter = MapStart("C", r.model);
   // Each level stays until a scan has taken it into P0 (the ladder of that scan sees it).
   auto seen = [&](int bit, bool on) {
-    const std::string want = on ? "1" : "0";
-    for (int i = 0; i < 1000; ++i) {
+    return Eventually([&] {
       const std::string reply = r.sim.Control("peek 96 1");  // "ok XX"
-      if (reply.size() == 5 && ((std::stoi(reply.substr(3), nullptr, 16) >> bit) & 1) == on) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+      return reply.size() == 5 && ((std::stoi(reply.substr(3), nullptr, 16) >> bit) & 1) == on;
+    });
   };
   for (int i = 1; i <= 3; ++i) {
     r.Input("P0:6", true);
@@ -166,7 +179,7 @@ TEST(PtyEndToEnd, AutoRunMonitorVerifyAndUpload) {
     r.Input("P0:6", false);
     ASSERT_TRUE(seen(6, false));
     int count = -1;
-    for (int k = 0; k < 100 && count != i; ++k) count = word(counter);
+    Eventually([&] { return (count = word(counter)) == i; });
     EXPECT_EQ(count, i);
   }
   EXPECT_EQ(r.AwaitP2(0x8), 0x8);

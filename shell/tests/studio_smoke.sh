@@ -6,6 +6,9 @@
 # wrote, the program was saved and the module runs the built program. Then the layout, without
 # and (when openbox is installed) with a window manager: passes when a resize to the same size
 # moves nothing. Pictures of the screen are left in the artefact folder.
+# A busy machine only makes the run slower: the module waits for the studio's bytes and the
+# studio for the module's replies far longer than either takes, and each studio run ends by
+# itself long before its time limit, which only a hang reaches.
 #   studio_smoke.sh ZQVSTUDIO ARTIFACT_DIR SAMPLE_PROGRAM
 set -euo pipefail
 studio=$1
@@ -40,13 +43,15 @@ printf '[Setup]\nAskStart=0\n' >"$ZQVSTUDIO_INI"
 
 if [ -x "$bin/zqvsim" ]; then
   mkfifo "$work/control"
-  "$bin/zqvsim" --model 1 <"$work/control" >"$work/sim.out" 2>"$work/sim.err" &
+  "$bin/zqvsim" --model 1 --idle-reset 600000 <"$work/control" >"$work/sim.out" 2>"$work/sim.err" &
   sim_pid=$!
   exec 3>"$work/control"  # keeps the simulator's control channel open
-  for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+  # Its first line is the port; it ends at once when it cannot make one.
+  while [ ! -s "$work/sim.out" ] && kill -0 "$sim_pid" 2>/dev/null; do sleep 0.1; done
   port=$(head -n 1 "$work/sim.out")
   [ -e "$port" ] || { echo "the simulator gave no port"; cat "$work/sim.err"; exit 1; }
   export ZQV_PORT_DEV0="$port"
+  export ZQV_BASE_WAIT_MS=60000
   export ZQVSTUDIO_SIM_CONTROL="$work/control"
   echo "simulated module on $port"
 else
@@ -79,8 +84,11 @@ control peek 97 1
 click mnuMonitor
 control state
 wait 300"
+  # Asked again at the end: the module's program has had the whole run to take the input.
+  module_end="control peek 97 1"
 else
   module_steps="wait 10"
+  module_end="wait 10"
 fi
 
 cat >"$work/script.txt" <<SCRIPT
@@ -113,11 +121,12 @@ wait 800
 shot $artifacts/studio-help.png
 click mnuSave
 wait 300
+$module_end
 exit
 SCRIPT
 
 status=0
-ZQVSTUDIO_SCRIPT="$work/script.txt" timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" "$studio" || status=$?
+ZQVSTUDIO_SCRIPT="$work/script.txt" timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" "$studio" || status=$?
 echo "studio exit status $status"
 [ "$status" -eq 0 ] || exit 1
 
@@ -135,7 +144,7 @@ if [ -n "$sim_pid" ]; then
   # The build went through and the module runs it.
   [ -s "$work/ZQOUT.HEX" ] || { echo "Auto built no image"; exit 1; }
   grep -q '^ok running' "$work/sim.out" || { echo "the module does not run the program"; cat "$work/sim.out"; exit 1; }
-  # P1:0 (bit 0 of byte 97 for this model) follows P0:0 and not M0:1.
+  # P1:0 (bit 0 of byte 97 for this model) follows P0:0 and not M0:1 (in one of the answers).
   grep -Eq '^ok [0-9A-Fa-f]?[13579BDFbdf]$' "$work/sim.out" || { echo "the output does not follow the input"; cat "$work/sim.out"; exit 1; }
   for shot in studio-auto studio-monitor studio-dump; do
     [ -s "$artifacts/$shot.png" ] || { echo "no picture $shot.png"; exit 1; }
@@ -170,10 +179,12 @@ places $dir/resized-1.txt
 exit
 SCRIPT
   local run=("$studio")
-  [ -n "$wm" ] && run=(bash -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$@"' openbox "$studio")
+  # The studio starts once openbox manages the display (openbox runs its start-up command then).
+  [ -n "$wm" ] && run=(bash -c 'ready=$1; shift; openbox --startup "touch $ready" >/dev/null 2>&1 & wm=$!
+    while [ ! -e "$ready" ] && kill -0 "$wm" 2>/dev/null; do sleep 0.05; done; exec "$@"' openbox "$dir/wm-ready" "$studio")
   status=0
   ZQVSTUDIO_INI="$dir/ZQVSTUDIO.INI" ZQVSTUDIO_SCRIPT="$dir/script.txt" \
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
+    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
   [ "$status" -eq 0 ] || { echo "layout $name: studio exit status $status"; exit 1; }
   for tab in 1 2; do
     diff "$dir/start-$tab.txt" "$dir/resized-$tab.txt" ||

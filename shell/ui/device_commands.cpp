@@ -51,6 +51,15 @@ void KeepJob(compiler::Studio& studio, const plclink::DeviceJob& job) {
 // has returned.
 void PaintWhileWaiting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// Runs the build batch with the window painting; a batch that runs too long is asked about,
+// and the user may end it.
+plclink::SpawnProcessRunner BatchRunner(FrmMain& window, std::chrono::milliseconds limit) {
+  const compiler::Studio& studio = window.Studio();
+  return plclink::SpawnProcessRunner(
+      PaintWhileWaiting,
+      plclink::BatchWaitLimit(studio.messages, studio.doc.Setup.PlcModel, studio.shell.KoreanMenu, limit));
+}
+
 // The window's side of Auto, Erase, Object Download and Upload. Owned by the window.
 class WindowDeviceHost : public QObject,
                          public plclink::AutoHost,
@@ -89,7 +98,7 @@ class WindowDeviceHost : public QObject,
 }  // namespace
 
 void WireDeviceCommands(FrmMain& window, plclink::Device& device, plclink::ErrorCellView& errorCell,
-                        monitor::MonitorTicker* ticker) {
+                        monitor::MonitorTicker* ticker, std::chrono::milliseconds batchWaitLimit) {
   FrmMain* w = &window;
   plclink::Device* l = &device;
   auto* host = new WindowDeviceHost(window, errorCell);
@@ -116,8 +125,8 @@ void WireDeviceCommands(FrmMain& window, plclink::Device& device, plclink::Error
                     }));
 
   // Auto gives the ladder the focus itself, where its road failed.
-  QObject::connect(c.mnuAuto, &QAction::triggered, w, command([w, l, host] {
-                      plclink::SpawnProcessRunner runner(PaintWhileWaiting);
+  QObject::connect(c.mnuAuto, &QAction::triggered, w, command([w, l, host, batchWaitLimit] {
+                      plclink::SpawnProcessRunner runner = BatchRunner(*w, batchWaitLimit);
                       plclink::AutoJob job;
                       job.folder = w->StudioFolder();
                       plclink::LinkDeviceSteps steps(*l, w->Studio().doc.Setup, w->Studio().build, job.folder);
@@ -135,9 +144,9 @@ void WireDeviceCommands(FrmMain& window, plclink::Device& device, plclink::Error
                       plclink::ClearKeepCommand(*l, JobOf(*w), w->MonitorOn());
                       return plclink::Outcome{};
                     }));
-  QObject::connect(c.mnuErase, &QAction::triggered, w, command([w, l, host] {
+  QObject::connect(c.mnuErase, &QAction::triggered, w, command([w, l, host, batchWaitLimit] {
                       plclink::DeviceJob job = JobOf(*w);
-                      plclink::SpawnProcessRunner runner(PaintWhileWaiting);
+                      plclink::SpawnProcessRunner runner = BatchRunner(*w, batchWaitLimit);
                       const plclink::Outcome outcome =
                           plclink::EraseCommand(*l, job, *host, &runner, w->MonitorOn());
                       KeepJob(w->Studio(), job);

@@ -29,10 +29,12 @@ unset ASMQ71 AQ71_INC
 runs=0
 failed=0
 # check NAME COMMAND...: runs the command (aq71 under memcheck), stdin and all, and counts it.
+# A run that hangs is ended: by its processor time (each takes a few seconds of it), or, asleep,
+# by a wall time far beyond what any run takes on a busy machine.
 check() {
   local name=$1 rc=0
   shift
-  timeout 120 "$@" >"$name.out" 2>&1 || rc=$?
+  (ulimit -t 300 && exec timeout 1200 "$@") >"$name.out" 2>&1 || rc=$?
   runs=$((runs + 1))
   if [[ $rc -eq 99 || $rc -ge 124 ]]; then
     failed=$((failed + 1))

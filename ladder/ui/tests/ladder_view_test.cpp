@@ -15,6 +15,7 @@
 #include "compiler/tests/monitor_flag_support.h"
 #include "compiler/translator.h"
 #include "ladder/ui/key_codes.h"
+#include "platform/tests/qt_test_app.h"
 
 namespace ladder {
 namespace {
@@ -274,7 +275,7 @@ TEST_F(ViewTest, TheScrollRangeFollowsTheEndRowOnceAfterEachScanThatFoundIt) {
 
 TEST_F(ViewTest, TheErrorCellIsShownMarkedAndKeepsItsMarkWhileAMessageBoxIsUp) {
   view.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view, kEventWaitMs));
   view.scrollModel().SetMax(100);
   studio->doc.CurCol = 9;
   studio->doc.CurRow = 30;

@@ -10,6 +10,7 @@
 
 #include "platform/tests/qt_test_app.h"
 
+#include <functional>
 #include <memory>
 
 #include "compiler/tests/monitor_flag_support.h"
@@ -29,6 +30,17 @@ void Pump(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Processes events until `done` holds; false when it still does not after kEventWaitMs.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > kEventWaitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 TEST(Ticker, NeverStartsInsideATickOrAHold) {
@@ -81,11 +93,10 @@ TEST(Ticker, TimerTicksAtItsIntervalUntilDisabled) {
   EXPECT_EQ(ticker.Interval(), 500);
   ticker.SetInterval(10);
   ticker.SetEnabled(true);
-  Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));
   ticker.SetEnabled(false);
-  EXPECT_GE(ticks, 3);
   const int seen = ticks;
-  Pump(50);
+  Pump(50);  // a tick after this long would be one of a disabled timer
   EXPECT_EQ(ticks, seen);
 }
 

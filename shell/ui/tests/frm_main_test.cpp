@@ -593,7 +593,7 @@ TEST_F(WindowTest, TheFirstLayoutIsTheLayoutAfterAResize) {
   ini->WriteString("Setup", "TipShow", "0");
   Start();
   window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kEventWaitMs));
   QApplication::processEvents();
   for (int tab : {1, 2}) EXPECT_EQ(shell_test::PlacesMovedByAResize(*window, tab), std::vector<std::string>()) << tab;
   EXPECT_TRUE(shell_test::LadderTabReachable(*window));
@@ -611,7 +611,7 @@ TEST_F(WindowTest, TheLayoutDoesNotFollowTheWindowFrame) {
     if (frameless) window->setWindowFlag(Qt::FramelessWindowHint);
     window->resize(1000, 750);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kEventWaitMs));
     QApplication::processEvents();
     ASSERT_EQ(window->frameGeometry().size() == window->size(), frameless);
     const auto placed = ControlPlaces(*window);

@@ -93,7 +93,7 @@ struct StudioFocusTest : ::testing::Test {
     window->Form_Load();
     window->resize(1000, 750);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
     QApplication::processEvents();
   }
   void Keys(const QString& keys) {
@@ -152,7 +152,7 @@ TEST_F(StudioFocusTest, TheBoardHasTheKeyboardAgainAfterEachBoxAndDialog) {
   Start();
   ModalAnswerer answerer;
   auto keysAct = [this](const char* after) {
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << after;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs)) << after;
     EXPECT_EQ(QApplication::focusWidget(), board()) << after;
     doc().CellType[0][0] = compiler::kEmpty;
     Key(Qt::Key_F4);
@@ -237,7 +237,7 @@ TEST_F(StudioFocusTest, NothingMovesUnderTheSaveQuestion) {
     EXPECT_EQ(ladder.view->scrollBar()->value(), bar) << command;
     EXPECT_FALSE(studio->shell.SourceSaved) << command;
     EXPECT_EQ(studio->shell.CurFilePath, program) << command;
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << command;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs)) << command;
     EXPECT_EQ(QApplication::focusWidget(), board()) << command;
   };
   // Alt+F takes the keys to the menu bar, then O.
@@ -400,7 +400,7 @@ TEST_F(StudioFocusTest, NewGivesTheLadderTheKeysOnTheFirstCell) {
   };
   auto firstCell = [this](const char* how) {
     EXPECT_EQ(studio->shell.CurFilePath, kUntitled) << how;
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << how;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs)) << how;
     QApplication::processEvents();
     EXPECT_FALSE(window->Mnemonic()->isVisible()) << how;
     EXPECT_EQ(QApplication::focusWidget(), board()) << how;

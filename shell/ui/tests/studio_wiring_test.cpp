@@ -22,6 +22,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +111,7 @@ struct StudioWiringTest : ::testing::Test {
   std::unique_ptr<monitor::LinkDeviceReader> reader;
   LadderWiring ladder;
   monitor::MonitorController* monitor = nullptr;
+  std::chrono::milliseconds batchWaitLimit = plclink::kBatchWaitLimit;
 
   void SetUp() override {
     TestApp();
@@ -128,7 +132,7 @@ struct StudioWiringTest : ::testing::Test {
     ladder = WireLadder(*window);
     monitor = WireMonitor(*window, *ladder.view, *device, *reader, *ticker);
     ladder::ConnectSelectionMouse(*ladder.view, [this] { return monitor->WatchPage()->AddFromCell(); });
-    WireDeviceCommands(*window, *device, *ladder.errorCell, ticker.get());
+    WireDeviceCommands(*window, *device, *ladder.errorCell, ticker.get(), batchWaitLimit);
     window->Form_Load();
     window->resize(1000, 750);
     window->show();
@@ -219,7 +223,7 @@ struct StudioWiringTest : ::testing::Test {
   // window is active again and the first message's text is returned.
   std::string AutoWithMessageBoxes() {
     window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
     ladder.view->board()->setFocus();
     KeyedMessageBoxes boxes(window.get());
     studio->messages = &boxes.Sink();
@@ -236,7 +240,7 @@ struct StudioWiringTest : ::testing::Test {
 // With the ladder view in place, the start-up layout is the layout after a resize to the
 // same size on both main tabs, and the Ladder tab takes the user back from the mnemonic view.
 TEST_F(StudioWiringTest, TheHostedLadderViewKeepsTheStartUpLayout) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kEventWaitMs));
   for (int tab : {1, 2}) EXPECT_EQ(shell_test::PlacesMovedByAResize(*window, tab), std::vector<std::string>()) << tab;
   EXPECT_TRUE(shell_test::LadderTabReachable(*window));
   // The ladder toolbar is seen over the board, the mnemonic view over both.
@@ -469,6 +473,32 @@ TEST_F(StudioWiringTest, AutoBuildsDownloadsAndStartsTheProgram) {
   EXPECT_TRUE(window->Commands().mnuMonitor->isEnabled());
 }
 
+// The studio whose build batch has no time to lose: asked about at once.
+struct ImpatientStudioTest : StudioWiringTest {
+  ImpatientStudioTest() { batchWaitLimit = std::chrono::milliseconds(0); }
+};
+
+// A build batch that waits for ever (here on a FIFO nobody writes) is asked about through the
+// window's message boxes; No waits on, Yes ends it, and Auto ends with nothing downloaded.
+TEST_F(ImpatientStudioTest, ABatchThatWaitsForEverCanBeEndedFromTheWindow) {
+  PrepareAuto(*this);
+  ASSERT_EQ(::mkfifo((folder / "never").c_str(), 0644), 0);
+  std::ofstream(folder / "ZQA.BAT") << "cat never\n";
+  sink.answers = {platform::MsgResult::No, platform::MsgResult::Yes};
+  const bool monitorItem = window->Commands().mnuMonitor->isEnabled();
+  Trigger(&MenuCommands::mnuAuto);
+  ASSERT_EQ(sink.shown.size(), 3u);
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(sink.shown[i].text.starts_with("The build batch ZQA.BAT has been running for more than "))
+        << sink.shown[i].text;
+    EXPECT_EQ(sink.shown[i].buttons, platform::MsgButtons::YesNo);
+  }
+  EXPECT_EQ(sink.shown[2].text, "Build batch ended by the user : ZQA.BAT");
+  EXPECT_FALSE(studio->build.CompileInfo);
+  EXPECT_FALSE(core.running());
+  EXPECT_EQ(window->Commands().mnuMonitor->isEnabled(), monitorItem);  // nothing downloaded
+}
+
 // Auto saves before and after the build: a contact drawn below END is told about once, and
 // the program is saved, built and started all the same.
 TEST_F(StudioWiringTest, AutoTellsOnceOfCellsAfterEnd) {
@@ -607,7 +637,7 @@ TEST_F(StudioWiringTest, AFailedAssemblyLeavesTheKeyboardOnTheMarkedCell) {
   EXPECT_EQ(message.rfind("Ladder compile Error", 0), 0u) << message;
   // The window is active again; the ladder holds the keyboard, its cursor and the mark on
   // the failing cell.
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   EXPECT_EQ(QApplication::focusWidget(), ladder.view->board());
   EXPECT_EQ(doc().CurCol, 9);
   EXPECT_EQ(doc().CurRow, 1);
@@ -660,7 +690,7 @@ TEST_F(StudioWiringTest, AFailedTranslationLeavesTheKeyboardOnTheMarkedCell) {
 
 TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   QWidget* other = window->findChild<QWidget*>("cboDevice");
   other->setFocus();
   ASSERT_EQ(window->focusWidget(), other);
@@ -691,7 +721,7 @@ TEST_F(StudioWiringTest, AFailedDeviceCommandGivesTheLadderTheKeyboard) {
 // whichever control held the keys, and the message names it as the status bar does.
 TEST_F(StudioWiringTest, ASaveRefusedForACellPutsTheCursorOnIt) {
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEventWaitMs));
   BoxProgram(14, "END");
   doc().CellType[0][10] = compiler::kBox;
   doc().CellText[0][10] = "'" + std::string(300, 'x');

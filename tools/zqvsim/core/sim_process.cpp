@@ -16,6 +16,11 @@ namespace zqvsim {
 
 namespace {
 
+// How long the program may take to come up, to answer a control line or to end after `quit`.
+// It takes milliseconds; the limit is far beyond that, because a busy machine may give the
+// program a small share of its time, and is reached only when it hangs.
+constexpr int kAnswerMs = 120000;
+
 // Reads one line within the time limit.
 bool ReadLine(int fd, std::string* line, int timeoutMs) {
   line->clear();
@@ -68,7 +73,7 @@ bool SimProcess::Start(const std::vector<std::string>& args, std::string* error)
   }
   ::close(pipeFds[1]);
   out_ = pipeFds[0];
-  if (pid_ < 0 || !ReadLine(out_, &device_, 10000) || device_.empty()) {
+  if (pid_ < 0 || !ReadLine(out_, &device_, kAnswerMs) || device_.empty()) {
     if (error) *error = "zqvsim did not start: " + program.string();
     Kill();
     return false;
@@ -77,7 +82,9 @@ bool SimProcess::Start(const std::vector<std::string>& args, std::string* error)
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, control.c_str(), sizeof addr.sun_path - 1);
-  for (int i = 0; i < 200; ++i) {
+  // The socket is made after the device path is printed.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+  while (Running() && std::chrono::steady_clock::now() < end) {
     if (::connect(control_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -91,7 +98,7 @@ std::string SimProcess::Control(const std::string& line) {
   std::string l = line + "\n";
   if (::send(control_, l.data(), l.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(l.size())) return "";
   std::string reply;
-  if (!ReadLine(control_, &reply, 10000)) return "";
+  if (!ReadLine(control_, &reply, kAnswerMs)) return "";
   return reply;
 }
 
@@ -125,8 +132,11 @@ void SimProcess::Resume() {
 void SimProcess::Stop() {
   if (pid_ > 0) {
     Resume();  // a paused program could not answer
-    Control("quit");
-    for (int i = 0; i < 300 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Control("quit") == "ok bye") {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+      while (Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
