@@ -16,6 +16,7 @@
 
 #include "assembler/output_files.h"
 #include "assembler/tests/test_run.h"
+#include "platform/tests/ordinary_user_support.h"
 
 using namespace aq71_test;
 
@@ -187,7 +188,7 @@ TEST_F(OutputFiles, OutputsThatAreNotRegularFilesAreWrittenInto) {
 
 // In the child: runs as an ordinary user (a root process may write anything).
 void as_ordinary_user() {
-  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(122);
+  if (!ordinary_user::Become()) ::_exit(122);
 }
 
 // A file the user may not write is refused as before; where only the folder refuses new files,
@@ -201,21 +202,24 @@ TEST_F(OutputFiles, PermissionsDecideAsForWritingIntoTheFile) {
   write_file(dir_ / "ro" / "t.lst", "earlier");
   fs::permissions(dir_ / "ro" / "t.lst", fs::perms(0666));
   fs::permissions(dir_ / "ro" / "t.s71", fs::perms(0644));
-  RunResult r = run_aq71(dir_ / "ro", {"t", "-S", "-l", "t.lst"}, {}, "", as_ordinary_user);
+  // The ordinary user may not reach the build's own folder: it runs a copy in the test's folder.
+  const fs::path aq71 = ordinary_user::CopyProgram(aq71_binary(), dir_);
+  ASSERT_FALSE(aq71.empty()) << dir_;
+  RunResult r = run_aq71(dir_ / "ro", {"t", "-S", "-l", "t.lst"}, {}, "", as_ordinary_user, aq71);
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "\nCould not open file: 't.r71'\n");
   EXPECT_EQ(read_file(dir_ / "ro" / "t.r71"), "earlier");
 
   fs::permissions(dir_ / "ro" / "t.r71", fs::perms(0666));
   fs::permissions(dir_ / "ro", fs::perms(0555));
-  r = run_aq71(dir_ / "ro", {"t", "-S", "-l", "t.lst"}, {}, "", as_ordinary_user);
+  r = run_aq71(dir_ / "ro", {"t", "-S", "-l", "t.lst"}, {}, "", as_ordinary_user, aq71);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(read_file(dir_ / "ro" / "t.lst").find("Errors:   0"), std::string::npos);
   EXPECT_GT(read_file(dir_ / "ro" / "t.r71").size(), 10u);
   EXPECT_EQ(folder_files(dir_ / "ro"), (std::vector<std::string>{"t.lst", "t.r71", "t.s71"}));
   // A new file is still refused.
-  r = run_aq71(dir_ / "ro", {"t", "-S", "-o", "u"}, {}, "", as_ordinary_user);
+  r = run_aq71(dir_ / "ro", {"t", "-S", "-o", "u"}, {}, "", as_ordinary_user, aq71);
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "\nCould not open file: 'u.r71'\n");
 }

@@ -126,11 +126,11 @@ inline fs::path aq71_binary() {
 // The command line of aq71 and the environment it runs in, made before a fork so that the child
 // allocates nothing (a thread of the test may hold the allocator's lock at the fork). The
 // environment is the test's without ASMQ71 and AQ71_INC, with the entries of `env` set (value) or
-// left out (nullopt).
+// left out (nullopt). The program is the built aq71 unless `program` names another copy of it.
 struct Aq71Command {
   explicit Aq71Command(const std::vector<std::string>& args,
-                       const std::map<std::string, std::optional<std::string>>& env = {})
-      : bin(aq71_binary().string()), words(args) {
+                       const std::map<std::string, std::optional<std::string>>& env = {}, const fs::path& program = {})
+      : bin((program.empty() ? aq71_binary() : program).string()), words(args) {
     argv.push_back(const_cast<char*>(bin.c_str()));
     for (auto& a : words) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -159,15 +159,16 @@ struct Aq71Command {
 // Runs aq71 in dir with the arguments; env entries set (value) or unset (nullopt) variables;
 // ASMQ71 and AQ71_INC are unset unless given. Standard input is stdin_text. in_child runs in
 // the child just before aq71 starts (limits and the like), and must allocate nothing: the child
-// allocates nothing else.
+// allocates nothing else. `program` names a copy of aq71 to run instead of the built one.
 inline RunResult run_aq71(const fs::path& dir, const std::vector<std::string>& args,
                           const std::map<std::string, std::optional<std::string>>& env = {},
-                          const std::string& stdin_text = "", const std::function<void()>& in_child = {}) {
+                          const std::string& stdin_text = "", const std::function<void()>& in_child = {},
+                          const fs::path& program = {}) {
   fs::path cap = make_temp_dir("cap");
   write_file(cap / "in", stdin_text);
   const std::string folder = dir.string(), in_path = (cap / "in").string(), out_path = (cap / "out").string(),
                     err_path = (cap / "err").string();
-  const Aq71Command command(args, env);
+  const Aq71Command command(args, env, program);
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(120);

@@ -13,6 +13,7 @@
 
 #include "assembler/tests/aq71_test_support.h"
 #include "assembler/tests/avr_peer_support.h"
+#include "platform/tests/shell_quote_support.h"
 
 namespace aq71 {
 namespace {
@@ -38,7 +39,7 @@ struct Shell {
   std::string out;
 };
 Shell shell(const fs::path& dir, const std::string& command) {
-  const std::string cmd = "cd '" + dir.string() + "' && (" + command + ") >shell.log 2>&1";
+  const std::string cmd = "cd " + test_support::ShellQuoted(dir) + " && (" + command + ") >shell.log 2>&1";
   Shell r;
   const int status = std::system(cmd.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -107,7 +108,7 @@ class LinkPeer : public ::testing::Test {
   }
   // zqlink on the objects; the image of the HEX file, also read back through avr-objcopy.
   std::vector<uint8_t> link(const std::string& args) {
-    const Shell r = shell(dir_, "'" + zqlink_binary().string() + "' " + args + " -o out.hex");
+    const Shell r = shell(dir_, test_support::ShellQuoted(zqlink_binary()) + " " + args + " -o out.hex");
     EXPECT_EQ(r.code, 0) << r.out;
     std::vector<uint8_t> image;
     std::string why;
@@ -306,7 +307,7 @@ TEST_F(LinkPeer, OutOfRangeCallToAnExternalFailsTheLinkWithTheStoredMessage) {
   assemble("a", " NAME a\n EXTERN far\n RSEG CODE:CODE\n RCALL far\n END\n");
   assemble("b", " NAME b\n PUBLIC far\n RSEG CODE:CODE\n DS 10000\nfar: RET\n END\n");
   aq71_test::write_file(dir_ / "out.hex", "stale");
-  const Shell r = shell(dir_, "'" + zqlink_binary().string() + "' -Z CODE=0-1FFFF a.r71 b.r71 -o out.hex");
+  const Shell r = shell(dir_, test_support::ShellQuoted(zqlink_binary()) + " -Z CODE=0-1FFFF a.r71 b.r71 -o out.hex");
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.out.find("PC offset out of range. Valid range is -4096 (-0x1000) to 4094 (0x0FFE)."), std::string::npos)
       << r.out;

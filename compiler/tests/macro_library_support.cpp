@@ -12,6 +12,8 @@
 
 #include "compiler/macro_library.h"
 #include "maclib_avr_sim_support.h"
+#include "platform/tests/shell_quote_support.h"
+#include "platform/tests/temp_dir_support.h"
 
 namespace fs = std::filesystem;
 
@@ -98,32 +100,29 @@ std::string CoreStub(int plcModel) {
 
 AssemblyRun AssembleWithLibrary(const std::string& program, int plcModel) {
   AssemblyRun run;
-  static int serial = 0;
-  run.folder = fs::temp_directory_path() / ("zqv-maclib-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-  fs::remove_all(run.folder);
-  fs::create_directories(run.folder);
+  const test_support::TempDir folder("maclib");
 
-  WriteText(run.folder / compiler::kMacroLibraryName, compiler::MacroLibraryText());
+  WriteText(folder.path / compiler::kMacroLibraryName, compiler::MacroLibraryText());
   std::ostringstream header;
   header << "#define PLCMODEL " << plcModel << "\r\n";
   for (int i = 1; i <= 8; ++i) header << "#define COMP_OPTION" << i << " 0\r\n";
   for (int i = 0; i <= 4; ++i) header << "#define DIR" << i << " 0\r\n";
-  WriteText(run.folder / "QSKLREN.$$$", header.str());
-  WriteText(run.folder / "CORE.INC", CoreStub(plcModel));
+  WriteText(folder.path / "QSKLREN.$$$", header.str());
+  WriteText(folder.path / "CORE.INC", CoreStub(plcModel));
   std::string source =
       "#include \"QSKLREN.$$$\"\n#include \"CORE.INC\"\n#include \"ZQ3MAC.INC\"\n"
       " RSEG CODE:CODE\n" +
       program + "\n END\n";
-  WriteText(run.folder / "PROG.S71", source);
+  WriteText(folder.path / "PROG.S71", source);
 
   const char* bin = std::getenv("ZQV_BIN_DIR");
   std::string aq71 = std::string(bin ? bin : ".") + "/aq71";
-  std::string command =
-      "cd '" + run.folder.string() + "' && '" + aq71 + "' -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
+  std::string command = "cd " + test_support::ShellQuoted(folder.path) + " && " + test_support::ShellQuoted(aq71) +
+                        " -v3 -c# PROG.S71 -l PROG.LST > console.txt 2>&1";
   int status = std::system(command.c_str());
   run.exit_code = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-  run.console = ReadText(run.folder / "console.txt");
-  run.listing = ReadText(run.folder / "PROG.LST");
+  run.console = ReadText(folder.path / "console.txt");
+  run.listing = ReadText(folder.path / "PROG.LST");
   return run;
 }
 
@@ -290,7 +289,7 @@ std::vector<uint16_t> MachineWords(const AvrMachine& m) {
 
 std::string AssembleCleanListing(const std::string& program, bool rungOn) {
   auto run = AssembleWithLibrary(std::string(" LDI    NOW,") + (rungOn ? "80H" : "7FH") + "\n" + program);
-  EXPECT_EQ(run.exit_code, 0) << run.console << "\nin " << run.folder;
+  EXPECT_EQ(run.exit_code, 0) << run.console;
   EXPECT_EQ(run.console.find("Error["), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("Warning["), std::string::npos) << run.console;
   return run.listing;

@@ -13,9 +13,8 @@ namespace maclib_test {
 
 struct AssemblyRun {
   int exit_code = -1;
-  std::string console;           // aq71's console output
-  std::string listing;           // the listing (-l)
-  std::filesystem::path folder;  // where the files were written (kept for inspection)
+  std::string console;  // aq71's console output
+  std::string listing;  // the listing (-l)
 };
 
 // The stand-in core's definitions (registers, data bytes, routines, device symbols).
@@ -23,7 +22,8 @@ std::string CoreStub(int plcModel);
 
 // Writes ZQ3MAC.INC (the library's own text), an options header for plcModel and a source that
 // includes the stub, the header, the library and then `program` (lines of macro calls, '\n'
-// separated) inside a code segment; runs aq71 on it with processor option -v3.
+// separated) inside a code segment; runs aq71 on it with processor option -v3, in a temporary
+// folder that is gone when the call returns.
 AssemblyRun AssembleWithLibrary(const std::string& program, int plcModel = 1);
 
 struct AvrMachine;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "platform/ansi_text.h"
 #include "platform/file_read.h"
 #include "platform/message_box.h"
+#include "platform/tests/temp_dir_support.h"
 
 namespace fs = std::filesystem;
 
@@ -276,15 +278,23 @@ TEST(MacroLibrary, EveryDefinedMacroAssemblesInTheCoreStandIn) {
   }
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("zqv-maclib-write-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using test_support::TempDir;
+
+// An assembly through the built aq71 leaves nothing in the temporary folder (each test run makes
+// a few hundred of them).
+TEST(MacroLibrary, AnAssemblyLeavesNothingInTheTemporaryFolder) {
+  TempDir tmp;
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", tmp.path.c_str(), 1);
+  const auto run = maclib_test::AssembleWithLibrary(" OUTOFF\n", 1);
+  if (before)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_TRUE(maclib_test::Clean(run)) << run.console;
+  EXPECT_TRUE(fs::is_empty(tmp.path));
+}
 
 TEST(MacroLibrary, WriteGivesTheSameBytesEveryTime) {
   TempDir dir;

@@ -19,6 +19,7 @@
 #include "platform/folder_lock.h"
 #include "platform/message_box.h"
 #include "platform/tests/ordinary_user_support.h"
+#include "platform/tests/temp_dir_support.h"
 
 using namespace compiler;
 namespace fs = std::filesystem;
@@ -27,18 +28,7 @@ namespace {
 
 const std::string kKo2 = "\xB0\xA1\xC7\xD1";  // two Korean characters in CP949
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zqv-progfile-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using test_support::TempDir;
 
 std::string ReadFile(const std::string& path) {
   std::string bytes;

@@ -1,6 +1,11 @@
 // The link over a real pseudo-terminal with the zqvsim program at the other end.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "link/archive_extract.h"
@@ -105,6 +110,39 @@ TEST_F(PtyLink, ModuleKilledMidExchangeEndsInATimeOut) {
   sim.Kill();
   EXPECT_EQ(link->GetModuleVersion(), -1);
   EXPECT_TRUE(SendCommand(*device, 0xA5));
+}
+
+// A test that ends abruptly (an abort of a failed check under the sanitizers) takes its module
+// with it: a module left running would hold the test's output open, and whoever runs the tests
+// would wait for that output's end for ever.
+TEST(PtyModuleProcess, EndsWithTheProgramThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    zqvsim::SimProcess sim;
+    std::string error;
+    if (!sim.Start({}, &error)) _exit(2);
+    const pid_t module = sim.pid();
+    if (write(fds[1], &module, sizeof module) != sizeof module) _exit(3);
+    _exit(0);  // no destructor: the module is not asked to quit
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  pid_t module = -1;
+  ASSERT_EQ(read(fds[0], &module, sizeof module), static_cast<ssize_t>(sizeof module));
+  // The module inherited the pipe: its end comes once the module has ended too. A minute is far
+  // beyond what the kernel takes to end it.
+  pollfd end{fds[0], POLLIN, 0};
+  char byte;
+  const bool ended = poll(&end, 1, 60000) == 1 && read(fds[0], &byte, 1) == 0;
+  if (!ended) kill(module, SIGKILL);
+  EXPECT_TRUE(ended) << "the module runs on after the program that started it ended";
+  close(fds[0]);
 }
 
 TEST(PtyLinkPath, TheLinkedPathServesAsThePortAndGoesAway) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/tests/hang_guard_support.h"
+#include "platform/tests/temp_dir_support.h"
 
 namespace fs = std::filesystem;
 using platform::ReadFileStart;
@@ -24,17 +25,7 @@ using platform::ReadWholeFile;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zqv-read-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 // True when reading `path` is refused with `reason`, and the reason names the path.
 bool Refused(const fs::path& path, int reason) {

@@ -8,6 +8,7 @@
 
 #include "ladder_builder_support.h"
 #include "link/hex_image.h"
+#include "platform/tests/shell_quote_support.h"
 #include "runtime_support.h"
 
 using namespace runtime_test;
@@ -97,7 +98,7 @@ std::string Disassemble(const std::vector<uint8_t>& program, const std::filesyst
   std::FILE* f = std::fopen(bin.c_str(), "wb");
   std::fwrite(program.data(), 1, program.size(), f);
   std::fclose(f);
-  const std::string command = "avr-objdump -D -b binary -m avr:51 '" + bin.string() + "' 2>&1";
+  const std::string command = "avr-objdump -D -b binary -m avr:51 " + test_support::ShellQuoted(bin) + " 2>&1";
   std::string out;
   if (std::FILE* p = popen(command.c_str(), "r")) {
     char buf[4096];
@@ -251,7 +252,8 @@ TEST(BuildModels, SourceUploadAppendsTheArchiveOfTheBackup) {
   EXPECT_EQ(image.substr(program.size() + 2, z), zip);
   EXPECT_EQ(b.studio->build.RomSize, int32_t(program.size() + z + (z % 2)));
   // The archive unpacks to the backup of the program.
-  const std::string command = "cd '" + b.folder.string() + "' && unzip -p UPFILE.ZIP 'QSKLBK.$$$' > unzipped.bin";
+  const std::string command =
+      "cd " + test_support::ShellQuoted(b.folder) + " && unzip -p UPFILE.ZIP 'QSKLBK.$$$' > unzipped.bin";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(b.ReadOutput("unzipped.bin"), b.ReadOutput("QSKLBK.$$$"));
 }

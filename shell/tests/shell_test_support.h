@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/tests/temp_dir_support.h"
 
 namespace shell_test {
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir();
-  ~TempDir();
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using test_support::TempDir;
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -23,6 +23,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Qt's runtime folder where the session names none (Qt would make /tmp/runtime-<user> and leave it).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
+fi
 
 cp "$sample" "$work/sample.qsl"
 # Row 2 ends in the box "WMOV D0, 10", which the assembler refuses.

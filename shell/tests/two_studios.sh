@@ -18,6 +18,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Qt's runtime folder where the session names none (Qt would make /tmp/runtime-<user> and leave it).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
+fi
 
 for f in "$bin"/*.BAT "$bin"/*.S71 "$bin"/*.INC "$bin"/aq71 "$bin"/zqlink; do
   [ -e "$f" ] && cp "$f" "$work/"

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/message_box.h"
+#include "platform/tests/shell_quote_support.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ TEST_F(PrintCommandTest, PrintsAReadablePdf) {
   // When poppler is at hand, the first page is drawn and holds ink.
   if (std::system("command -v pdftoppm >/dev/null 2>&1") == 0) {
     const fs::path png = ArtifactDir() / "printed_program_page1";
-    const std::string cmd = "pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + png.string() + "'";
+    const std::string cmd = "pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + test_support::ShellQuoted(pdf) + " " +
+                            test_support::ShellQuoted(png);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     QImage page(QString::fromStdString(png.string() + ".png"));
     ASSERT_FALSE(page.isNull());

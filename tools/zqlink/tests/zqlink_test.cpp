@@ -20,9 +20,11 @@
 
 #include "link.h"
 #include "platform/tests/ordinary_user_support.h"
+#include "platform/tests/shell_quote_support.h"
 
 namespace fs = std::filesystem;
 namespace z = aq71::zolex;
+using test_support::ShellQuoted;
 
 namespace {
 
@@ -67,7 +69,7 @@ class Zqlink : public ::testing::Test {
   }
 
   Outcome zqlink(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + exe_.string() + "' " + args + " >out.txt 2>err.txt";
+    const std::string cmd = "cd " + ShellQuoted(dir_) + " && " + ShellQuoted(exe_) + " " + args + " >out.txt 2>err.txt";
     Outcome r;
     int status = std::system(cmd.c_str());
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +87,7 @@ class Zqlink : public ::testing::Test {
     EXPECT_FALSE(hex.empty());
     if (have("avr-objcopy")) {
       int st = std::system(
-          ("cd '" + dir_.string() + "' && avr-objcopy -I ihex -O binary OUT.HEX OUT.BIN 2>err.txt").c_str());
+          ("cd " + ShellQuoted(dir_) + " && avr-objcopy -I ihex -O binary OUT.HEX OUT.BIN 2>err.txt").c_str());
       EXPECT_EQ(st, 0) << read_text(dir_ / "err.txt");
       image_ = read_text(dir_ / "OUT.BIN");
     }
@@ -263,7 +265,8 @@ TEST_F(Zqlink, WritesIntelHex) {
   if (have("avr-objcopy")) {
     EXPECT_EQ(image_, std::string(expected.begin(), expected.end()));
     write_bytes(dir_ / "img.bin", expected);
-    ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && avr-objcopy -I binary -O ihex img.bin img.hex").c_str()), 0);
+    const std::string cmd = "cd " + ShellQuoted(dir_) + " && avr-objcopy -I binary -O ihex img.bin img.hex";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(hex, read_text(dir_ / "img.hex"));
   }
   // Without -o only the map is reported.
@@ -306,8 +309,8 @@ TEST_F(Zqlink, MatchesGnuToolchain) {
                                     " .word F+2\n rjmp main+2\n";
   std::ofstream(dir_ / "lib.s") << ".text\n.global F\n nop\nF: nop\n ret\n"
                                    ".section .bss\n.global VAR\nVAR: .skip 2\n";
-  const std::string gnu = "cd '" + dir_.string() +
-                          "' && avr-as -mmcu=atmega328p -o main.o main.s && avr-as -mmcu=atmega328p -o lib.o lib.s"
+  const std::string gnu = "cd " + ShellQuoted(dir_) +
+                          " && avr-as -mmcu=atmega328p -o main.o main.s && avr-as -mmcu=atmega328p -o lib.o lib.s"
                           " && avr-ld -m avr5 -Tdata=0x800100 -o gnu.elf main.o lib.o 2>ld.txt"
                           " && avr-objcopy -j .text -O ihex gnu.elf gnu.hex";
   ASSERT_EQ(std::system(gnu.c_str()), 0) << read_text(dir_ / "ld.txt");
@@ -604,8 +607,8 @@ TEST_F(Zqlink, AWritePastTheFileSizeLimitFails) {
   e.end_module(false);
   obj("edge.r71", e.take());
   write_bytes(dir_ / "OUT.HEX", {'o', 'l', 'd'});
-  const std::string cmd = "cd '" + dir_.string() + "' && (ulimit -f 64 && exec '" + exe_.string() +
-                          "' edge.r71 -o OUT.HEX) >out.txt 2>err.txt";
+  const std::string cmd = "cd " + ShellQuoted(dir_) + " && (ulimit -f 64 && exec " + ShellQuoted(exe_) +
+                          " edge.r71 -o OUT.HEX) >out.txt 2>err.txt";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -711,9 +714,13 @@ TEST_F(Zqlink, AFailedRunRemovesNothingItDidNotMake) {
   EXPECT_EQ(names_in(dir_),
             (std::vector<std::string>{"OLD.HEX", "dangling.hex", "err.txt", "out.hex", "out.txt", "tiny.r71"}));
 
-  // Refused: as an ordinary user, since root may write a read-only file.
+  // Refused: as an ordinary user, since root may write a read-only file. That user may not reach
+  // the build's own folder, so the child runs a copy of the program in the test's folder.
+  const fs::path copy = ordinary_user::CopyProgram(exe_, dir_);
+  ASSERT_FALSE(copy.empty()) << dir_;
   ASSERT_TRUE(ordinary_user::Give(dir_));
   const int status = ordinary_user::Run([&] {
+    exe_ = copy;
     for (const char* made_by_root : {"out.txt", "err.txt"}) fs::remove(dir_ / made_by_root);
     std::ofstream(dir_ / "RO.HEX") << "read-only";
     CHILD_CHECK(chmod((dir_ / "RO.HEX").c_str(), 0444) == 0);

@@ -1,6 +1,7 @@
 #include "tools/zqvsim/core/sim_process.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -60,8 +61,14 @@ bool SimProcess::Start(const std::vector<std::string>& args, std::string* error)
   }
   std::vector<std::string> argv{program.string(), "--control", control};
   argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The module ends with the program that started it, however that ends (a failed test that
+    // aborts included): it never runs on alone, holding that program's output open for
+    // whoever waits for its end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     ::dup2(pipeFds[1], 1);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

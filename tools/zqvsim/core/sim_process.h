@@ -34,6 +34,7 @@ class SimProcess {
   bool Running();
 
   const std::string& device() const { return device_; }
+  pid_t pid() const { return pid_; }
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
