@@ -33,8 +33,7 @@ class BodyReader : public InputReader {
 struct ExpansionState {
   std::vector<std::unique_ptr<BodyReader>> readers;  // reused
   std::vector<BodyReader*> levels;                   // open bodies, innermost last
-  long line = -1;                                    // line of the last expansion
-  long line_counter = 0;                             // lines begun so far
+  long line = -1;                                    // the scanner's line count at the last expansion
   int line_expansions = 0;
   int active_params = 0;  // arguments of the expansions under way
   int collecting = 0;     // nested argument collections
@@ -258,8 +257,8 @@ bool expand_define_A06(Scanner& sc, SymbolNode* node) {
   const std::string name = node->name;
 
   // Per line only so many expansions: a pair of names defined in terms of each other stops.
-  if (s.line != s.line_counter) {
-    s.line = s.line_counter;
+  if (s.line != sc.lines_begun()) {
+    s.line = sc.lines_begun();
     s.line_expansions = 0;
   } else if (s.line_expansions++ > MAX_LINE_EXPANSIONS) {
     report_warning(sc.run(), 12, name);
@@ -294,8 +293,6 @@ bool expand_define_A06(Scanner& sc, SymbolNode* node) {
   s.active_params += d->param_count;
   return push_io_status_A06(sc, d, substitute(d->body, args), d->param_count, name);
 }
-
-void define_expansion_line_begin(Assembly& run) { ++state(run).line_counter; }
 
 void reset_define_expansion(Assembly& run) {
   ExpansionState& s = state(run);

@@ -21,9 +21,6 @@ inline constexpr unsigned MAX_ARGUMENT_LENGTH = 512;
 // when the name stays an ordinary identifier.
 bool expand_define_A06(Scanner& scanner, SymbolNode* node);
 
-// A new line begins (the per-line expansion count starts again).
-void define_expansion_line_begin(Assembly& run);
-
 // Bodies left unread (a new module, an input reset): their names may expand again.
 void reset_define_expansion(Assembly& run);
 

@@ -718,11 +718,6 @@ void install_preprocessor(Scanner& sc) {
       n->define->references.emplace_back(tree.env.file_index, sc.line_number());
     return expand_define_A06(sc, n);
   };
-  auto previous = sc.hooks.line_begin;
-  sc.hooks.line_begin = [previous, &run = sc.run()] {
-    define_expansion_line_begin(run);
-    if (previous) previous();
-  };
 }
 
 }  // namespace aq71

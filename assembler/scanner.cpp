@@ -395,6 +395,7 @@ const std::string& Scanner::line_text() const { return source_->text(); }
 
 void Scanner::begin_line() {
   line_start_pending_ = false;
+  ++lines_begun_;
   if (hooks.line_begin) hooks.line_begin();
   at_line_start_ = true;
   first_column_ = true;
@@ -1736,12 +1737,14 @@ void Scanner::evaluate_defined() {
   token_ = r;
 }
 
-const Token& Scanner::statement_token(bool expand) {
+[[gnu::always_inline]] inline const Token& Scanner::read_statement_token(bool expand) {
   for (;;) {
     int code = get_pp_token_A05();
     (void)code;
     if (token_.code == TOK_IDENT && token_.node) {
-      SymbolNode* def_node = expand ? define_of(token_.node) : nullptr;
+      // A name read as the one node of its name, and not a #define, has no #define to expand.
+      const bool may_be_define = token_.node->define || !single_name_;
+      SymbolNode* def_node = expand && may_be_define ? define_of(token_.node) : nullptr;
       if (def_node && hooks.expand_define) {
         ++line_tokens_;
         if (hooks.expand_define(def_node)) continue;
@@ -1772,6 +1775,8 @@ const Token& Scanner::statement_token(bool expand) {
   }
 }
 
+const Token& Scanner::statement_token(bool expand) { return read_statement_token(expand); }
+
 const Token& Scanner::next_token_A07() {
   if (replay_ && !saved_.empty()) {
     token_ = saved_.front();
@@ -1782,7 +1787,7 @@ const Token& Scanner::next_token_A07() {
     held_.pop_front_into(token_);
     return token_;
   }
-  statement_token(true);
+  read_statement_token(true);
   if (token_.code != TOK_STRING || no_string_follows()) return token_;
   return join_strings();
 }

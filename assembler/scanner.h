@@ -121,6 +121,8 @@ class Scanner {
   bool comment_seen() const { return comment_seen_; }  // the current line held a comment
 
   // ---- character level ------------------------------------------------------------------
+  // Lines begun since the scanner was made (never reset: a count once seen is not seen again).
+  long lines_begun() const { return lines_begun_; }
   int current_char() const { return ch_; }
   int previous_char() const { return prev_ch_; }
   inline int getch();          // reads the next character into the current one
@@ -247,6 +249,8 @@ class Scanner {
   }
   int read_line_raw(std::string& out);  // to the line feed (left current); returns last char
   const Token& statement_token(bool expand);
+  // The same, in the body of its caller: the statement reader's road for every token.
+  const Token& read_statement_token(bool expand);
   // The string token just read joined with the strings that follow it; the tokens read past
   // them are held back.
   [[gnu::noinline]] const Token& join_strings();
@@ -286,27 +290,31 @@ class Scanner {
   bool suppress_skip_ = false;
   bool limit_reported_ = false;
   int nonblank_on_line_ = 0;
+  long lines_begun_ = 0;
 
   Token token_;
   // Tokens waiting to be handed out in turn: their records keep their room for the next ones.
   class TokenQueue {
    public:
-    bool empty() const { return head_ == tokens_.size(); }
+    // Asked for every token: a compare of two counts.
+    bool empty() const { return head_ == count_; }
     void push_back(Token&& t) {
       if (empty()) clear();
       tokens_.push_back(std::move(t));
+      ++count_;
     }
     void push_back(const Token& t) { push_back(Token(t)); }
     // Moves the first token into `to`.
     void pop_front_into(Token& to) { to = std::move(tokens_[head_++]); }
     void clear() {
       tokens_.clear();
-      head_ = 0;
+      head_ = count_ = 0;
     }
 
    private:
     std::vector<Token> tokens_;
     std::size_t head_ = 0;
+    std::size_t count_ = 0;  // tokens_.size()
   };
   TokenQueue held_;          // tokens held back by the string join
   std::deque<Token> saved_;  // look-ahead store
