@@ -607,8 +607,9 @@ TEST(Auto, AGeneratedFileCutShortStopsTheBuild) {
   EXPECT_FALSE(std::filesystem::exists(f.folder / "ZQ3MAC.INC"));
 }
 
-// In the window the save writes the backup first: when it cannot, the save's message is the
-// one message, and the build stops.
+// With the window's real save: the save leaves the backup to the build that holds the folder,
+// and a backup the build cannot write is told once, with the program itself saved; the build
+// stops.
 TEST(Auto, ABackupTheSaveCouldNotWriteIsToldOnceAndNothingIsBuilt) {
   struct SavingHost : FakeHost {
     using FakeHost::FakeHost;
@@ -632,7 +633,7 @@ TEST(Auto, ABackupTheSaveCouldNotWriteIsToldOnceAndNothingIsBuilt) {
   EXPECT_EQ(f.sink.shown[0].text, "File Save Error :" + (f.folder / "QSKLBK.$$$").string());
   EXPECT_NE(ReadFile(f.folder / "prog.qsl").find("P0:0"), std::string::npos);  // the program itself is saved
 
-  // Once the backup can be written, the save's is the one the batch packs.
+  // Once the backup can be written, the batch packs this program.
   std::filesystem::remove_all(f.folder / "QSKLBK.$$$");
   EXPECT_EQ(RunAuto(*f.studio, host, f.job), AutoOutcome::Started);
   EXPECT_EQ(f.runner.seenBackup, ReadFile(f.folder / "prog.qsl"));
