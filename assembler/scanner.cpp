@@ -445,7 +445,9 @@ int Scanner::read_line_raw(std::string& out) {
 
 // ---- token level -------------------------------------------------------------------------------
 
-int Scanner::get_pp_token_A05() {
+int Scanner::get_pp_token_A05() { return read_pp_token(); }
+
+[[gnu::always_inline]] inline int Scanner::read_pp_token() {
   for (;;) {
     if (line_start_pending_ && conditional && !suppress_skip_) {
       // Lines of a false conditional branch are skipped whole.
@@ -560,7 +562,7 @@ int Scanner::operator_token(int c) {
   return NO_TOKEN;
 }
 
-int Scanner::dispatch() {
+[[gnu::always_inline]] inline int Scanner::dispatch() {
   int c = ch_;
   switch (c) {
     case -1:
@@ -1739,8 +1741,7 @@ void Scanner::evaluate_defined() {
 
 [[gnu::always_inline]] inline const Token& Scanner::read_statement_token(bool expand) {
   for (;;) {
-    int code = get_pp_token_A05();
-    (void)code;
+    read_pp_token();
     if (token_.code == TOK_IDENT && token_.node) {
       // A name read as the one node of its name, and not a #define, has no #define to expand.
       const bool may_be_define = token_.node->define || !single_name_;

@@ -195,6 +195,8 @@ class Scanner {
   class ConstReader;
 
   int getch_slow();
+  // get_pp_token_A05, in the body of its caller: the statement reader's road for every token.
+  int read_pp_token();
   void begin_line();
   int dispatch();
   int finish_blank_run();
