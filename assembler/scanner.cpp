@@ -822,7 +822,7 @@ inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t 
   take_ahead(rest, n);
 }
 
-int Scanner::scan_plain_name() {
+[[gnu::always_inline]] inline int Scanner::scan_plain_name() {
   if (!token_.text.empty() || colon_continues_ident || raw_mode || in_pp_line_ || lookup_only) return NO_TOKEN;
   if ((keyword_seen_ || suffix_wanted_) && t().kind_made(KIND_SUFFIX)) return NO_TOKEN;
   if (ch_ >= 'a' && ch_ <= 'z') return NO_TOKEN;
@@ -882,8 +882,12 @@ int Scanner::scan_plain_name() {
   return TOK_IDENT;
 }
 
-int Scanner::scan_identifier() {
+[[gnu::always_inline]] inline int Scanner::scan_identifier() {
   if (int code = scan_plain_name(); code != NO_TOKEN) return code;
+  return scan_general_name();
+}
+
+int Scanner::scan_general_name() {
   // A '%' held for this token stays in its text but is no part of the name.
   const std::size_t prefix_length = token_.text.size();
   char name[IDENT_LIMIT];
@@ -1778,7 +1782,9 @@ void Scanner::evaluate_defined() {
 
 const Token& Scanner::statement_token(bool expand) { return read_statement_token(expand); }
 
-const Token& Scanner::next_token_A07() {
+const Token& Scanner::next_token_A07() { return read_next_token(); }
+
+[[gnu::always_inline]] inline const Token& Scanner::read_next_token() {
   if (replay_ && !saved_.empty()) {
     token_ = saved_.front();
     saved_.pop_front();
@@ -1888,8 +1894,8 @@ void Scanner::pass_plain_blanks() {
 
 const Token& Scanner::next_nonblank_token() {
   pass_plain_blanks();
-  next_token_A07();
-  while (token_.code == TOK_BLANK) next_token_A07();
+  do read_next_token();
+  while (token_.code == TOK_BLANK);
   return token_;
 }
 
@@ -1919,8 +1925,6 @@ int skip_blanks(Scanner& sc) {
   while (sc.token().code == TOK_BLANK) sc.next_token_A07();
   return sc.token().code;
 }
-
-int next_nonblank(Scanner& sc) { return sc.next_nonblank_token().code; }
 
 bool end_of_statement(Scanner& sc) {
   int code = skip_blanks(sc);

@@ -203,6 +203,8 @@ class Scanner {
   // Reads to the line feed, which becomes the current character (or to the end of input).
   void skip_to_line_end();
   int scan_identifier();
+  // Any name: the road of scan_identifier when scan_plain_name took nothing.
+  [[gnu::noinline]] int scan_general_name();
   // A name in capitals that lies whole in the line at hand and has one meaning that needs no
   // more than a look (IdentTree::single_meaning), in one piece; NO_TOKEN (nothing taken) for
   // any other.
@@ -253,6 +255,8 @@ class Scanner {
   const Token& statement_token(bool expand);
   // The same, in the body of its caller: the statement reader's road for every token.
   const Token& read_statement_token(bool expand);
+  // next_token_A07 in the body of its caller.
+  const Token& read_next_token();
   // The string token just read joined with the strings that follow it; the tokens read past
   // them are held back.
   [[gnu::noinline]] const Token& join_strings();
@@ -403,7 +407,7 @@ inline int Scanner::getch() {
 // or the end of input must follow, else error 0 "Invalid syntax". The rest of the line is skipped.
 bool end_of_statement(Scanner& sc);
 // Reads the next token that is not a blank.
-int next_nonblank(Scanner& sc);
+inline int next_nonblank(Scanner& sc) { return sc.next_nonblank_token().code; }
 // Skips blanks from the current token on.
 int skip_blanks(Scanner& sc);
 
