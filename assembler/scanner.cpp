@@ -716,12 +716,17 @@ void Scanner::skip_to_line_end() {
 int Scanner::finish_blank_run() {
   getch();
   if (is_blank(ch_)) {
-    // A longer run: the blanks at hand are taken at once (the last one becomes the current
-    // character), then the character after them is read.
-    std::string_view rest = ahead();
-    take_ahead(rest, leading_blanks(rest));
-    do getch();
-    while (is_blank(ch_));
+    // A longer run: the blanks at hand are taken at once, and the character after them with
+    // them when it is at hand too; else it is read.
+    const std::string_view rest = ahead();
+    const std::size_t n = leading_blanks(rest);
+    if (n < rest.size() && rest[n] != '\n' && rest[n] != 0) {
+      take_after_blanks(rest, n);
+    } else {
+      take_ahead(rest, n);
+      do getch();
+      while (is_blank(ch_));
+    }
   }
   if (ch_ == '#' && at_line_start_ && !raw_mode && !in_pp_line_ && peek() != '#') {
     handle_preprocessor_line();
@@ -808,6 +813,12 @@ void Scanner::handle_include_line() {
   else
     *reader_->buffered_pos += count;
   ch_ = static_cast<unsigned char>(rest[count - 1]);
+}
+
+[[gnu::always_inline]] inline void Scanner::take_after_blanks(std::string_view rest, std::size_t n) {
+  const int last_blank = n > 0 ? static_cast<unsigned char>(rest[n - 1]) : ch_;
+  take_ahead(rest, n + 1);
+  prev_ch_ = last_blank;
 }
 
 inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t limit) {
@@ -1884,9 +1895,7 @@ void Scanner::pass_plain_blanks() {
   // What follows the blanks must start an ordinary token: a '#' or a comment asks for more.
   const int after = static_cast<unsigned char>(rest[n]);
   if (after == 0 || after == '\n' || after == '#' || is_comment_start(after)) return;
-  const int last_blank = n > 0 ? static_cast<unsigned char>(rest[n - 1]) : ch_;
-  take_ahead(rest, n + 1);
-  prev_ch_ = last_blank;
+  take_after_blanks(rest, n);
   // What the blank token would have left behind.
   colon_after_label_ = false;
   first_column_ = false;

@@ -216,6 +216,10 @@ class Scanner {
   // characters wait pushed back or are recorded); take_ahead makes the count-th of them current.
   std::string_view ahead() const;
   void take_ahead(std::string_view rest, std::size_t count);
+  // rest (from ahead()) starts with n blanks that follow the current character, then a character
+  // that is neither a line end nor NUL: takes them all, and that character becomes current with
+  // the last blank before it.
+  void take_after_blanks(std::string_view rest, std::size_t n);
   int scan_number();
   // A number of plain digits (0x and hexadecimal ones, or decimal ones in the default radix)
   // whose characters are at hand, in one piece; NO_TOKEN (nothing taken) for any other.
