@@ -291,13 +291,13 @@ class IdentTree {
   // The same without the shortcut for names of one meaning: every name takes the road of
   // entering and choosing.
   LookupResult classify_general(std::string_view name, const ClassifyContext& ctx);
-  // For a name without small letters: the node classify would choose when it has but one
-  // meaning and classifying it changes nothing but the current node (a keyword that stays a
-  // keyword where the name stands), or notes the use of a label (see use_label); else nullptr.
-  // wants_label: the name stands in the first field, a symbol list or backquotes.
+  // For a name without small letters, as scanned: the node classify would choose when it has
+  // but one meaning and classifying it changes nothing but the current node (a keyword that
+  // stays a keyword where the name stands), or notes the use of a label (see use_label); else
+  // nullptr. wants_label: the name stands in the first field, a symbol list or backquotes.
   SymbolNode* single_meaning(std::string_view name, bool wants_label) const {
     if (tree_.empty()) return nullptr;
-    SymbolNode* n = head_of(name);
+    SymbolNode* n = tree_.find_text(name);
     if (!n || n->next || !n->def) return nullptr;
     const int kind = n->def->kind;
     if (kind == KIND_LABEL) return n;

@@ -57,6 +57,12 @@ class NameTable {
     if (name.size() == 1) return singles_[static_cast<unsigned char>(name[0])];
     // The name of the head found last (looked up again through a node of it): no hashing.
     if (last_ && last_->name.data() == name.data() && last_->name.size() == name.size()) return last_;
+    return find_text(name);
+  }
+  // The same for a name that is no node's own (a name just scanned): the head found last is
+  // not asked.
+  Node* find_text(std::string_view name) const {
+    if (name.size() == 1) return singles_[static_cast<unsigned char>(name[0])];
     if (name.size() <= kShortName) {
       const std::uint64_t key = short_key(name);
       Recent& r = recent_[recent_slot(key)];
@@ -81,6 +87,7 @@ class NameTable {
     forget(head->name);
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(Slot{name_hash(head->name), head});
+    last_ = head;
     ++count_;
     note_single(head->name, head);
     if (head->name.size() == 2) {

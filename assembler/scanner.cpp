@@ -840,14 +840,15 @@ inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t 
   const std::string_view rest = ahead();
   char name[IDENT_LIMIT + 1];
   name[0] = static_cast<char>(ch_);
+  const std::size_t limit = std::min(rest.size(), IDENT_LIMIT);
   std::size_t n = 0;
-  while (n < rest.size() && n < IDENT_LIMIT && kCapitalNamePart[static_cast<unsigned char>(rest[n])]) {
+  while (n < limit && kCapitalNamePart[static_cast<unsigned char>(rest[n])]) {
     name[n + 1] = rest[n];
     ++n;
   }
   // The name must end inside the line, before a character that asks for nothing more: a small
   // letter, or another character of names, leaves it to the general road.
-  if (n >= rest.size() || n >= IDENT_LIMIT) return NO_TOKEN;
+  if (n >= limit) return NO_TOKEN;
   const char after = rest[n];
   if (after == '\'' || after == ':' || after == 0 || ident_part(static_cast<unsigned char>(after))) return NO_TOKEN;
   const std::string_view text(name, n + 1);
@@ -867,9 +868,11 @@ inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t 
   token_.node = node;
   single_name_ = true;
   token_.kind = node->def->kind;
-  // Where the name was read (references of labels and #define names).
-  t().env.line = line_number();
-  t().env.file_index = source_->file_index();
+  // Where the name was read: only the references of labels and #define names ask for it.
+  if (token_.kind == KIND_LABEL || node->define) {
+    t().env.line = line_number();
+    t().env.file_index = source_->file_index();
+  }
   if (token_.kind == KIND_LABEL) {
     // A label's use or definition is noted where it stands.
     ClassifyContext ctx;
