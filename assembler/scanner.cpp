@@ -32,6 +32,8 @@ inline std::size_t leading_blanks(std::string_view rest) {
       std::memcpy(&word, rest.data() + n, 8);
       if (const std::uint64_t other = word ^ 0x2020202020202020; other != 0) {
         n += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+        // Mostly the end of the run; a tab or form feed goes on in the loop below.
+        if (rest[n] != '\t' && rest[n] != '\f') return n;
         break;
       }
       n += 8;
