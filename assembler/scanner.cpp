@@ -566,6 +566,8 @@ int Scanner::operator_token(int c) {
 
 [[gnu::always_inline]] inline int Scanner::dispatch() {
   int c = ch_;
+  // Names in capitals, the most common tokens, start with no character the cases below handle.
+  if (c >= 'A' && c <= 'Z') return scan_identifier();
   switch (c) {
     case -1:
       if (hooks.preprocessor_if_open && hooks.preprocessor_if_open()) report_error(run_, 14);
