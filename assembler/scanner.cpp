@@ -717,7 +717,7 @@ void Scanner::skip_to_line_end() {
   while (ch_ != '\n' && ch_ != -1) getch();
 }
 
-int Scanner::finish_blank_run() {
+[[gnu::always_inline]] inline int Scanner::finish_blank_run() {
   getch();
   if (is_blank(ch_)) {
     // A longer run: the blanks at hand are taken at once, and the character after them with
