@@ -872,11 +872,10 @@ inline void Scanner::take_name_run(char* name, std::size_t& length, std::size_t 
   token_.node = node;
   single_name_ = true;
   token_.kind = node->def->kind;
-  // Where the name was read: only the references of labels and #define names ask for it.
-  if (token_.kind == KIND_LABEL || node->define) {
-    t().env.line = line_number();
-    t().env.file_index = source_->file_index();
-  }
+  // Where the name was read: its file (a #define that follows takes it), and its line for the
+  // references of labels and #define names, which alone ask for it.
+  t().env.file_index = source_->file_index();
+  if (token_.kind == KIND_LABEL || node->define) t().env.line = line_number();
   if (token_.kind == KIND_LABEL) {
     // A label's use or definition is noted where it stands.
     ClassifyContext ctx;

@@ -454,6 +454,12 @@ TEST_F(Listing, CrossReferenceDefinesIncludesAndDualSpacing) {
   // Without D no #define is listed.
   lst = list(source, {"-N", "-S", "-x"});
   EXPECT_EQ(lst.find("#define"), std::string::npos) << lst;
+  // A #define after an included file names its own file, also when only a keyword was read
+  // since the return.
+  write_file(dir_ / "inc2.s71", "here: NOP\n");
+  lst = list("$inc2.s71\n NOP\n#define DD 9\n LDI R18,DD\n END\n", {"-N", "-S", "-xD"});
+  EXPECT_NE(lst.find("DD                   #define, value: 9, line:         3          4\n"), std::string::npos)
+      << lst;
 }
 
 // __DATE__ and __TIME__ follow the fixed date of -c#.
