@@ -186,7 +186,9 @@ class TermList {
     }
     return *this;
   }
-  ~TermList() { release(); }
+  ~TermList() {
+    if (on_heap()) delete[] heap_.block;
+  }
 
   std::size_t size() const { return on_heap() ? heap_.size : local_.kind != kEmpty; }
   bool empty() const { return size() == 0; }

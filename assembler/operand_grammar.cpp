@@ -522,9 +522,8 @@ OperandSlot make_operand_expression(Assembly& run, Operand& o) {
   return expression_from_terms(run, std::move(o.terms));
 }
 
-}  // namespace
-
-ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
+// The operand field (see parse_operands_B03), read in place by the instruction statement.
+[[gnu::always_inline]] inline ParsedOperands read_operand_field(Scanner& scanner, std::uint16_t mnemonic) {
   ParsedOperands out;
   Operand first, second;
   Parser p(scanner, false, first.terms);
@@ -589,6 +588,12 @@ ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
   return out;
 }
 
+}  // namespace
+
+ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
+  return read_operand_field(scanner, mnemonic);
+}
+
 // ---- instruction statements ----------------------------------------------------------------
 
 namespace {
@@ -622,7 +627,7 @@ void parse_instruction_statement(Scanner& scanner, Statement& st) {
     report_internal(scanner.run(), "parse_instruction_operands", "Not a mnemonic");
   st.mnemonic = static_cast<std::uint16_t>(op->def->a);
 
-  ParsedOperands parsed = parse_operands_B03(scanner, st.mnemonic);
+  ParsedOperands parsed = read_operand_field(scanner, st.mnemonic);
   OperandRec& ops = parsed.ops;
   st.operands = StatementOperands(ops);
   st.operand_exprs = parsed.exprs;
