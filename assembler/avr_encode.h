@@ -104,7 +104,7 @@ struct EncodeResult {
       if (errors[i] == e) return true;
     return false;
   }
-  void fail(const char* what, const char* where) {
+  [[gnu::cold]] [[gnu::noinline]] void fail(const char* what, const char* where) {
     if (!internal_error) {
       internal_error = what;
       internal_where = where;

@@ -677,6 +677,11 @@ void expand_instruction_statement(Statement& st) {
 }
 
 void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd) {
+  encode_instruction_statement(run, st, ctx, odd, encoded_statement_hook(run));
+}
+
+void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd,
+                                  const EncodedStatementHook& encoded) {
   if (st.failed || !st.entry) return;
   const std::uint32_t start = ctx.location - st.size;
   if (const std::uint16_t e = odd.check(start)) user_error_pass2_A01(run, 2, st.site(statement_store(run)), e, 1);
@@ -707,7 +712,7 @@ void encode_instruction_statement(Assembly& run, Statement& st, const EncodeCont
     st.code.fixup_count = 0;
   }
   st.encoded = true;
-  if (const EncodedStatementHook& hook = encoded_statement_hook(run)) hook(st, ctx);
+  if (encoded) encoded(st, ctx);
 }
 
 namespace {
