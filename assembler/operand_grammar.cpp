@@ -505,21 +505,29 @@ std::uint16_t form_of(const Operand& a, const Operand* b) {
   return 0;
 }
 
-// A number needs no value record: nothing can change it later.
-OperandSlot make_operand_expression(Assembly& run, Operand& o) {
-  if (o.segment_error) return OperandSlot::constant(0);
-  // A lone number, the usual operand, is its own value, and a lone label that has its place
-  // (a branch back) is the label's; any other lone term (a label yet to come, "$", SFB or SFE)
-  // cannot be folded.
+// The slot of an expression operand other than a lone number (see operand_slot).
+[[gnu::noinline]] OperandSlot make_operand_expression(Assembly& run, Operand& o) {
+  // A lone label that has its place (a branch back) is the label's; any other lone term (a label
+  // yet to come, "$", SFB or SFE) cannot be folded.
   if (o.terms.size() == 1) {
     const ExprTerm& t = o.terms[0];
-    if (t.kind == ExprTerm::Constant && t.segment == 0) return OperandSlot::constant(t.value);
     if (t.kind == ExprTerm::Symbol && !t.location && t.label && keep_label_operand(run, *t.label))
       return OperandSlot::label(t.label);
     return expression_from_terms(run, std::move(o.terms));
   }
   if (const std::optional<std::uint32_t> v = fold_constant_terms(run, o.terms)) return OperandSlot::constant(*v);
   return expression_from_terms(run, std::move(o.terms));
+}
+
+// The slot of an expression operand. A number needs no value record: nothing can change it
+// later. A lone number, the usual operand, is its own value.
+inline OperandSlot operand_slot(Assembly& run, Operand& o) {
+  if (o.segment_error) return OperandSlot::constant(0);
+  if (o.terms.size() == 1) {
+    const ExprTerm& t = o.terms[0];
+    if (t.kind == ExprTerm::Constant && t.segment == 0) return OperandSlot::constant(t.value);
+  }
+  return make_operand_expression(run, o);
 }
 
 // The operand field (see parse_operands_B03), read in place by the instruction statement.
@@ -567,11 +575,11 @@ OperandSlot make_operand_expression(Assembly& run, Operand& o) {
           ops.reg1 = static_cast<std::uint8_t>(o.reg);
         break;
       case Operand::Expression:
-        out.exprs[out.exprs[0] ? 1 : 0] = make_operand_expression(scanner.run(), o);
+        out.exprs[out.exprs[0] ? 1 : 0] = operand_slot(scanner.run(), o);
         break;
       case Operand::PointerDisp:
         ops.pointer = o.reg;
-        out.exprs[0] = make_operand_expression(scanner.run(), o);
+        out.exprs[0] = operand_slot(scanner.run(), o);
         break;
       default:
         ops.pointer = o.reg;
