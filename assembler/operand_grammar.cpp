@@ -262,20 +262,26 @@ class Parser {
     return number;
   }
 
+  // A number or a label (`term`, the current token's), the usual operand.
+  [[gnu::always_inline]] void number_or_label(Term term) {
+    const Token& t = sc_.token();
+    if (term == Term::Integer) {
+      terms_->push_back(ExprTerm::constant(static_cast<std::uint32_t>(t.number)));
+    } else {
+      LabelRec* l = t.node->def->label;
+      if (!l) l = ident_tree(sc_.run()).make_label(t.node, false);
+      terms_->push_back(ExprTerm::symbol(l));
+    }
+    advance();
+  }
+
   void primary() {
     const Token& t = sc_.token();
-    switch (classify()) {
+    switch (const Term term = classify()) {
       case Term::Integer:
-        terms_->push_back(ExprTerm::constant(static_cast<std::uint32_t>(t.number)));
-        advance();
+      case Term::Symbol:
+        number_or_label(term);
         return;
-      case Term::Symbol: {
-        LabelRec* l = t.node->def->label;
-        if (!l) l = ident_tree(sc_.run()).make_label(t.node, false);
-        terms_->push_back(ExprTerm::symbol(l));
-        advance();
-        return;
-      }
       case Term::Segment:
         report_error(sc_.run(), 84, t.node->name);
         segment_error = true;
@@ -453,7 +459,7 @@ void read_operand(Parser& p, Operand& o) {
   // operator after it leads into the levels.
   const Term lead = p.classify();
   if (lead == Term::Integer || lead == Term::Symbol) {
-    p.primary();
+    p.number_or_label(lead);
     p.binary_tail(1);
   } else {
     p.expression();
