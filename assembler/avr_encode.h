@@ -62,7 +62,7 @@ struct EncodeContext {
 };
 
 // N slots of T that a new owner leaves unset (T's own initialisers are not run): the owner
-// counts the slots it filled and reads no others.
+// counts the slots it filled and reads no others. A copy copies the slots' bytes.
 template <class T, std::size_t N>
 struct UnsetSlots {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -81,7 +81,8 @@ struct EncodeResult {
   uint8_t word_count = 0;
   // Every instruction of a program makes a result: the errors and fixups past their counts are
   // never read, and are left unset.
-  std::array<uint16_t, 6> errors;  // user errors 400..420, in the order found
+  static constexpr uint8_t kMaxErrors = 6;
+  UnsetSlots<uint16_t, kMaxErrors> errors;  // user errors 400..420, in the order found
   uint8_t error_count = 0;
   static constexpr uint8_t kMaxFixups = 2;
   UnsetSlots<Fixup, kMaxFixups> fixups;
@@ -94,7 +95,7 @@ struct EncodeResult {
     if (word_count < words.size()) words[word_count++] = w;
   }
   void add_error(uint16_t e) {
-    if (error_count < errors.size()) errors[error_count++] = e;
+    if (error_count < kMaxErrors) errors[error_count++] = e;
   }
   void add_fixup(const Fixup& f) {
     if (fixup_count < kMaxFixups) fixups[fixup_count++] = f;
