@@ -24,7 +24,7 @@ class Assembly {
   // constructor gets this one (it keeps the other parts of the run it works with).
   template <class T>
   T& part() {
-    static const std::size_t slot = next_slot();
+    const std::size_t slot = kSlot<T>;
     if (slot < parts_.size() && parts_[slot].object) return *static_cast<T*>(parts_[slot].object);
     return *static_cast<T*>(make(
         slot,
@@ -42,7 +42,11 @@ class Assembly {
     void* object = nullptr;
     void (*destroy)(void*) = nullptr;
   };
+  // Slots are given from 1 on while the program starts (parts are asked for only once it runs);
+  // slot 0 stays empty.
   static std::size_t next_slot();
+  template <class T>
+  static inline const std::size_t kSlot = next_slot();
   void* make(std::size_t slot, void* (*create)(Assembly&), void (*destroy)(void*));
 
   std::vector<Part> parts_;

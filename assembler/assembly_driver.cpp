@@ -23,6 +23,7 @@
 #include "assembler/listing.h"
 #include "assembler/macros.h"
 #include "assembler/object_writer.h"
+#include "assembler/operand_grammar.h"
 #include "assembler/operator_keywords.h"
 #include "assembler/preprocessor.h"
 #include "assembler/repeat_blocks.h"
@@ -636,6 +637,7 @@ class Driver {
   void generate_code() {
     SegmentTable& table = segments_;
     ContentsCount& contents = contents_.emplace();
+    const EncodedStatementHook& encoded = encoded_statement_hook(run_);
     for (int si = 0; si < table.count(); ++si) {
       Segment& seg = table[si];
       OddAddressCheck odd;
@@ -649,7 +651,7 @@ class Driver {
         ctx.segment = static_cast<std::uint16_t>(si);
         ctx.absolute_segment = seg.absolute();
         services_.backend = st;
-        encode_instruction_statement(run_, *st, ctx, odd);
+        encode_instruction_statement(run_, *st, ctx, odd, encoded);
         services_.backend = nullptr;
         if (si >= SEG_ASEG) contents.add(*st);
       }

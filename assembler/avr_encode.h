@@ -31,7 +31,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "assembler/avr_isa.h"
 
@@ -59,12 +61,31 @@ struct EncodeContext {
   bool absolute_segment = true;  // the statement lies in ASEG
 };
 
+// N slots of T that a new owner leaves unset (T's own initialisers are not run): the owner
+// counts the slots it filled and reads no others. A copy copies the slots' bytes.
+template <class T, std::size_t N>
+struct UnsetSlots {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  UnsetSlots() {}  // NOLINT: leaves the slots unset on purpose
+  T& operator[](std::size_t i) { return slots[i]; }
+  const T& operator[](std::size_t i) const { return slots[i]; }
+  T* data() { return slots; }
+  const T* data() const { return slots; }
+  union {
+    T slots[N];
+  };
+};
+
 struct EncodeResult {
   std::array<uint16_t, 2> words{};
   uint8_t word_count = 0;
-  std::array<uint16_t, 6> errors{};  // user errors 400..420, in the order found
+  // Every instruction of a program makes a result: the errors and fixups past their counts are
+  // never read, and are left unset.
+  static constexpr uint8_t kMaxErrors = 6;
+  UnsetSlots<uint16_t, kMaxErrors> errors;  // user errors 400..420, in the order found
   uint8_t error_count = 0;
-  std::array<Fixup, 2> fixups{};
+  static constexpr uint8_t kMaxFixups = 2;
+  UnsetSlots<Fixup, kMaxFixups> fixups;
   uint8_t fixup_count = 0;
   // Set for a state the front end should never produce; the run ends with an internal error.
   const char* internal_error = nullptr;
@@ -74,17 +95,17 @@ struct EncodeResult {
     if (word_count < words.size()) words[word_count++] = w;
   }
   void add_error(uint16_t e) {
-    if (error_count < errors.size()) errors[error_count++] = e;
+    if (error_count < kMaxErrors) errors[error_count++] = e;
   }
   void add_fixup(const Fixup& f) {
-    if (fixup_count < fixups.size()) fixups[fixup_count++] = f;
+    if (fixup_count < kMaxFixups) fixups[fixup_count++] = f;
   }
   bool has_error(uint16_t e) const {
     for (uint8_t i = 0; i < error_count; ++i)
       if (errors[i] == e) return true;
     return false;
   }
-  void fail(const char* what, const char* where) {
+  [[gnu::cold]] [[gnu::noinline]] void fail(const char* what, const char* where) {
     if (!internal_error) {
       internal_error = what;
       internal_where = where;

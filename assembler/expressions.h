@@ -186,7 +186,9 @@ class TermList {
     }
     return *this;
   }
-  ~TermList() { release(); }
+  ~TermList() {
+    if (on_heap()) delete[] heap_.block;
+  }
 
   std::size_t size() const { return on_heap() ? heap_.size : local_.kind != kEmpty; }
   bool empty() const { return size() == 0; }
@@ -269,7 +271,8 @@ class TermList {
     local_.kind = kEmpty;
   }
   // Room for at least `need` terms on the heap (a power of two, at least 4), the terms kept.
-  void grow(std::size_t need) {
+  // Few lists need it: it stays out of push_back.
+  [[gnu::noinline]] void grow(std::size_t need) {
     std::uint8_t log2 = on_heap() ? static_cast<std::uint8_t>(heap_.log2_capacity + 1) : 2;
     while ((std::size_t{1} << log2) < need) ++log2;
     ExprTerm* block = new ExprTerm[std::size_t{1} << log2];

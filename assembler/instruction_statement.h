@@ -6,6 +6,8 @@
 // encoded with encode_instruction_statement; the object writer then reads Statement::code.
 #pragma once
 
+#include <functional>
+
 #include "assembler/avr_encode.h"
 #include "assembler/statements.h"
 
@@ -37,5 +39,9 @@ void expand_instruction_statement(Statement& st);
 // carries the once-per-run state of error 420; the driver gives one per segment and encodes the
 // statements of a segment in chain order.
 void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd);
+// The same for a walk that encodes many statements: `encoded` is the run's encoded-statement hook
+// (encoded_statement_hook), looked up once for the walk.
+void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd,
+                                  const std::function<void(const Statement&, const EncodeContext&)>& encoded);
 
 }  // namespace aq71

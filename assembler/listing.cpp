@@ -88,11 +88,16 @@ void write(Assembly& run, std::string_view text) {
 
 std::string blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
 
+// Pads `text` in place with blanks to `width` characters.
+void pad(std::string& text, int width) {
+  if (static_cast<int>(text.size()) < width) text.append(static_cast<std::size_t>(width) - text.size(), ' ');
+}
+
 std::string padded(std::string_view text, int width) {
   std::string out;
   out.reserve(std::max(text.size(), static_cast<std::size_t>(std::max(width, 0))));
   out.append(text);
-  if (static_cast<int>(out.size()) < width) out.append(static_cast<std::size_t>(width) - out.size(), ' ');
+  pad(out, width);
   return out;
 }
 
@@ -387,7 +392,7 @@ void label_table(Assembly& run, const std::vector<const SymbolNode*>& labels) {
     std::string text = padded(xref_name(n), 20);
     static const char* const kModes[] = {"ABS    ", "REL    ", "STACK  ", "COMMON "};
     text += l->segment_kind < 4 ? kModes[l->segment_kind] : "ABS    ";
-    text = padded(text, 27);
+    pad(text, 27);
     if (l->flags & LABEL_BY_EQU) text += "CONST ";
     if (l->flags & LABEL_REDEFINABLE) text += "VAR ";
     if (l->flags & LABEL_PUBLIC) text += "PUB ";
@@ -395,7 +400,7 @@ void label_table(Assembly& run, const std::vector<const SymbolNode*>& labels) {
     if (l->flags & LABEL_LOCAL) text += "LOCAL ";
     if (l->flags & LABEL_SFR) text += "SFR ";
     text += label_type_word(l->type);
-    text = padded(text, 50);
+    pad(text, 50);
     std::string seg_name;
     if (l->segment_number >= 0 && l->segment_number < segments(run).count()) seg_name = segments(run)[l->segment_number].name;
     text += format("%-10s", seg_name.c_str());

@@ -67,8 +67,17 @@ class Parser {
   Parser(Scanner& sc, bool expression_mode, TermList& terms)
       : sc_(sc), expression_mode_(expression_mode), terms_(&terms) {}
 
+  // The next token that is not a blank. Between the tokens of an operand field there is mostly
+  // no blank: the next token is then read at once, without the scanner's look for a run of
+  // blanks to pass.
   void advance() {
-    sc_.next_nonblank_token();
+    const int c = sc_.current_char();
+    if (c == ' ' || c == '\t' || c == '\f') {
+      sc_.next_nonblank_token();
+    } else {
+      while (sc_.next_token_A07().code == TOK_BLANK) {
+      }
+    }
     classified_ = false;
   }
   void skip_blanks() {
@@ -262,20 +271,26 @@ class Parser {
     return number;
   }
 
+  // A number or a label (`term`, the current token's), the usual operand.
+  [[gnu::always_inline]] void number_or_label(Term term) {
+    const Token& t = sc_.token();
+    if (term == Term::Integer) {
+      terms_->push_back(ExprTerm::constant(static_cast<std::uint32_t>(t.number)));
+    } else {
+      LabelRec* l = t.node->def->label;
+      if (!l) l = ident_tree(sc_.run()).make_label(t.node, false);
+      terms_->push_back(ExprTerm::symbol(l));
+    }
+    advance();
+  }
+
   void primary() {
     const Token& t = sc_.token();
-    switch (classify()) {
+    switch (const Term term = classify()) {
       case Term::Integer:
-        terms_->push_back(ExprTerm::constant(static_cast<std::uint32_t>(t.number)));
-        advance();
+      case Term::Symbol:
+        number_or_label(term);
         return;
-      case Term::Symbol: {
-        LabelRec* l = t.node->def->label;
-        if (!l) l = ident_tree(sc_.run()).make_label(t.node, false);
-        terms_->push_back(ExprTerm::symbol(l));
-        advance();
-        return;
-      }
       case Term::Segment:
         report_error(sc_.run(), 84, t.node->name);
         segment_error = true;
@@ -453,7 +468,7 @@ void read_operand(Parser& p, Operand& o) {
   // operator after it leads into the levels.
   const Term lead = p.classify();
   if (lead == Term::Integer || lead == Term::Symbol) {
-    p.primary();
+    p.number_or_label(lead);
     p.binary_tail(1);
   } else {
     p.expression();
@@ -505,15 +520,12 @@ std::uint16_t form_of(const Operand& a, const Operand* b) {
   return 0;
 }
 
-// A number needs no value record: nothing can change it later.
-OperandSlot make_operand_expression(Assembly& run, Operand& o) {
-  if (o.segment_error) return OperandSlot::constant(0);
-  // A lone number, the usual operand, is its own value, and a lone label that has its place
-  // (a branch back) is the label's; any other lone term (a label yet to come, "$", SFB or SFE)
-  // cannot be folded.
+// The slot of an expression operand other than a lone number (see operand_slot).
+[[gnu::noinline]] OperandSlot make_operand_expression(Assembly& run, Operand& o) {
+  // A lone label that has its place (a branch back) is the label's; any other lone term (a label
+  // yet to come, "$", SFB or SFE) cannot be folded.
   if (o.terms.size() == 1) {
     const ExprTerm& t = o.terms[0];
-    if (t.kind == ExprTerm::Constant && t.segment == 0) return OperandSlot::constant(t.value);
     if (t.kind == ExprTerm::Symbol && !t.location && t.label && keep_label_operand(run, *t.label))
       return OperandSlot::label(t.label);
     return expression_from_terms(run, std::move(o.terms));
@@ -522,9 +534,19 @@ OperandSlot make_operand_expression(Assembly& run, Operand& o) {
   return expression_from_terms(run, std::move(o.terms));
 }
 
-}  // namespace
+// The slot of an expression operand. A number needs no value record: nothing can change it
+// later. A lone number, the usual operand, is its own value.
+inline OperandSlot operand_slot(Assembly& run, Operand& o) {
+  if (o.segment_error) return OperandSlot::constant(0);
+  if (o.terms.size() == 1) {
+    const ExprTerm& t = o.terms[0];
+    if (t.kind == ExprTerm::Constant && t.segment == 0) return OperandSlot::constant(t.value);
+  }
+  return make_operand_expression(run, o);
+}
 
-ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
+// The operand field (see parse_operands_B03), read in place by the instruction statement.
+[[gnu::always_inline]] inline ParsedOperands read_operand_field(Scanner& scanner, std::uint16_t mnemonic) {
   ParsedOperands out;
   Operand first, second;
   Parser p(scanner, false, first.terms);
@@ -568,11 +590,11 @@ ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
           ops.reg1 = static_cast<std::uint8_t>(o.reg);
         break;
       case Operand::Expression:
-        out.exprs[out.exprs[0] ? 1 : 0] = make_operand_expression(scanner.run(), o);
+        out.exprs[out.exprs[0] ? 1 : 0] = operand_slot(scanner.run(), o);
         break;
       case Operand::PointerDisp:
         ops.pointer = o.reg;
-        out.exprs[0] = make_operand_expression(scanner.run(), o);
+        out.exprs[0] = operand_slot(scanner.run(), o);
         break;
       default:
         ops.pointer = o.reg;
@@ -587,6 +609,12 @@ ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
   out.register_error = operand_register_error(mnemonic, ops);
   if (out.register_error) report_error(scanner.run(), out.register_error);
   return out;
+}
+
+}  // namespace
+
+ParsedOperands parse_operands_B03(Scanner& scanner, std::uint16_t mnemonic) {
+  return read_operand_field(scanner, mnemonic);
 }
 
 // ---- instruction statements ----------------------------------------------------------------
@@ -622,7 +650,7 @@ void parse_instruction_statement(Scanner& scanner, Statement& st) {
     report_internal(scanner.run(), "parse_instruction_operands", "Not a mnemonic");
   st.mnemonic = static_cast<std::uint16_t>(op->def->a);
 
-  ParsedOperands parsed = parse_operands_B03(scanner, st.mnemonic);
+  ParsedOperands parsed = read_operand_field(scanner, st.mnemonic);
   OperandRec& ops = parsed.ops;
   st.operands = StatementOperands(ops);
   st.operand_exprs = parsed.exprs;
@@ -672,6 +700,11 @@ void expand_instruction_statement(Statement& st) {
 }
 
 void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd) {
+  encode_instruction_statement(run, st, ctx, odd, encoded_statement_hook(run));
+}
+
+void encode_instruction_statement(Assembly& run, Statement& st, const EncodeContext& ctx, OddAddressCheck& odd,
+                                  const EncodedStatementHook& encoded) {
   if (st.failed || !st.entry) return;
   const std::uint32_t start = ctx.location - st.size;
   if (const std::uint16_t e = odd.check(start)) user_error_pass2_A01(run, 2, st.site(statement_store(run)), e, 1);
@@ -702,7 +735,7 @@ void encode_instruction_statement(Assembly& run, Statement& st, const EncodeCont
     st.code.fixup_count = 0;
   }
   st.encoded = true;
-  if (const EncodedStatementHook& hook = encoded_statement_hook(run)) hook(st, ctx);
+  if (encoded) encoded(st, ctx);
 }
 
 namespace {

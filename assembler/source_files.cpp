@@ -897,6 +897,7 @@ void SourceReader::start(std::FILE* handle, std::string name) {
   handle_ = handle;
   ahead_.attach(handle ? fileno(handle) : -1);
   name_ = std::move(name);
+  ++name_serial_;
   add_input(handle);
 }
 
@@ -1031,6 +1032,7 @@ void SourceReader::reset() {
   close_includes();
   handle_ = nullptr;
   name_.clear();
+  ++name_serial_;
   file_index_ = 0;
   line_number_ = 0;
   total_lines_ = 0;
@@ -1063,6 +1065,7 @@ void SourceReader::close_includes() {
     spare_aheads_.push_back(std::move(ahead_));
     ahead_ = std::move(level.ahead);
     name_ = level.name;
+    ++name_serial_;
     file_index_ = level.file_index;
     line_number_ = level.line_number;
     offset_ = level.offset;
@@ -1268,6 +1271,7 @@ void SourceReader::push_include_file(std::string_view name, bool search_source_d
   ahead_.attach(fileno(handle_));
   add_input(handle_);
   name_ = found.name;
+  ++name_serial_;
   line_number_ = 0;
   file_counter_ = index;
   file_index_ = index;
@@ -1284,6 +1288,7 @@ void SourceReader::pop_include_file() {
   spare_aheads_.push_back(std::move(ahead_));
   ahead_ = std::move(level.ahead);
   name_ = std::move(level.name);
+  ++name_serial_;
   file_index_ = level.file_index;
   line_number_ = level.line_number;
   offset_ = level.offset;

@@ -246,6 +246,8 @@ class SourceReader {
   std::string_view line() const { return line_; }
   std::size_t read_position() const { return pos_; }
   const std::string& file_name() const { return name_; }
+  // Changes whenever file_name() may have changed (a file started, an include opened or left).
+  std::uint32_t name_serial() const { return name_serial_; }
   long line_number() const { return line_number_; }
   // The main file's line number, 0 while an include file is read.
   long listing_line_number() const { return levels_.empty() ? line_number_ : 0; }
@@ -355,6 +357,7 @@ class SourceReader {
   std::string kept_;  // the lines of inputs kept as read, one after the other
   std::string name_;
   int file_index_ = 0;
+  std::uint32_t name_serial_ = 1;
   long line_number_ = 0;
   long total_lines_ = 0;
   int file_counter_ = 0;

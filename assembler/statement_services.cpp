@@ -60,7 +60,11 @@ Statement& open_statement(Assembly& run, StatementKind kind) {
   Statement& st = disposable ? s.segments.renew_statement(*disposable, kind) : s.segments.add_statement(s.store, kind);
   s.last_unlisted = !listed;
   SourceReader& reader = s.reader;
-  st.file = s.store.keep_file_name(reader.file_name());
+  if (reader.name_serial() != s.file_serial) {
+    s.file = s.store.keep_file_name(reader.file_name());
+    s.file_serial = reader.name_serial();
+  }
+  st.file = s.file;
   st.line = static_cast<std::int32_t>(reader.line_number());
   st.set_line(s.store, reader.line(), reader.line_place());
   // The generated text of an expansion line is kept only for a listing that may show it.

@@ -68,6 +68,10 @@ struct StatementServices {
   bool listing = true;                        // a list file is written: keep what it may show
   bool last_unlisted = false;                 // the record made last is of a line no listing shows
   std::size_t module_first = 0;               // place in the store of the module's first record
+  // The index in the store of the reader's file name, as it was at name serial file_serial
+  // (SourceReader::name_serial): asked again only when the name may have changed.
+  std::uint32_t file_serial = 0;
+  std::uint16_t file = 0;
   // The records of the module in source order.
   StatementRange module_statements() const { return store.since(module_first); }
   // A new module: the records made from now on are its own.
