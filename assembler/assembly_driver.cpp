@@ -653,7 +653,7 @@ class Driver {
         services_.backend = st;
         encode_instruction_statement(run_, *st, ctx, odd, encoded);
         services_.backend = nullptr;
-        if (si >= SEG_ASEG) contents.add(*st);
+        if (si >= SEG_ASEG) contents.add_instruction(*st);
       }
     }
   }

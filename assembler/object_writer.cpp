@@ -307,7 +307,7 @@ void write_instruction(Assembly& run, Encoder& e, const Statement& st) {
     internal_error_A01(run, "gen_instruction_B00", "Wrong bytecount", c.word_count * 2, st.size);
   // Mostly every field is filled: the words go as they are.
   if (c.fixup_count == 0) {
-    for (std::uint8_t k = 0; k < c.word_count; ++k) e.code16(c.words[k]);
+    e.code16_words(c.words.data(), c.word_count);
     return;
   }
   std::size_t k = 0;

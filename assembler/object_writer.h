@@ -30,13 +30,14 @@ struct ContentsCount {
   std::size_t instructions = 0;
   // Counts a statement of a segment from ASEG on, encoded when it is an instruction with code.
   void add(const Statement& st) {
-    if (st.kind == StatementKind::Instruction) {
-      bytes += 2 * st.size + 24u * st.code.fixup_count;
-      ++instructions;
-    } else if (st.kind == StatementKind::Storage && !st.data().reserve_only) {
-      bytes += 2 * st.size;
-    }
+    if (st.kind == StatementKind::Instruction) return add_instruction(st);
+    if (st.kind == StatementKind::Storage && !st.data().reserve_only) bytes += 2 * st.size;
     bytes += 8;  // locations, alignments and the like
+  }
+  // The same for a statement known to be an instruction.
+  void add_instruction(const Statement& st) {
+    bytes += 2 * st.size + 24u * st.code.fixup_count + 8;
+    ++instructions;
   }
   std::size_t estimate(bool line_records) const { return bytes + (line_records ? 16 * instructions : 0); }
 };

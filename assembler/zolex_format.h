@@ -199,6 +199,22 @@ class Encoder {
   Encoder& code16(uint16_t v) {  // low byte first
     return u8(kCode2).u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8));
   }
+  // The code16 records of `count` words (mostly the one or two of an instruction), appended in
+  // one step.
+  Encoder& code16_words(const uint16_t* words, size_t count) {
+    if (count > 2) {
+      for (size_t i = 0; i < count; ++i) code16(words[i]);
+      return *this;
+    }
+    uint8_t bytes[6] = {};
+    for (size_t i = 0; i < count; ++i) {
+      bytes[3 * i] = kCode2;
+      bytes[3 * i + 1] = static_cast<uint8_t>(words[i]);
+      bytes[3 * i + 2] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    buf_.insert(buf_.end(), bytes, bytes + 3 * count);
+    return *this;
+  }
   Encoder& code24(uint32_t v);  // tag 163: 4 bytes, the first 3 are code
   Encoder& code32(uint32_t v);
   Encoder& code_bytes(std::span<const uint8_t> bytes);             // tags 56, then 163/55/54 for the rest

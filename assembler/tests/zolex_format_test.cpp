@@ -116,6 +116,12 @@ TEST(ZolexEncoder, ByteLayout) {
   z::Encoder d;
   d.code8('A').code8('B').code24(0x030201).code_bytes(bytes_of("12345"));
   EXPECT_EQ(d.bytes(), (std::vector<uint8_t>{54, 'A', 54, 'B', 163, 1, 2, 3, 0, 56, '1', '2', '3', '4', 54, '5'}));
+  // Words at once: one code16 record each.
+  const uint16_t words[] = {0x940C, 0x1234, 0x0001};
+  z::Encoder w;
+  w.code16_words(words, 2).code16_words(words + 2, 1).code16_words(words, 0).code16_words(words, 3);
+  EXPECT_EQ(w.bytes(), (std::vector<uint8_t>{55, 0x0C, 0x94, 55, 0x34, 0x12, 55, 0x01, 0x00, 55, 0x0C, 0x94, 55,
+                                             0x34, 0x12, 55, 0x01, 0x00}));
 
   // A DW naming an external: tag 93 with the index and 0, then field 91.
   z::Encoder x;
