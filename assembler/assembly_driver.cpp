@@ -789,10 +789,7 @@ class Driver {
     // A '$' line is searched like an #include name in angle brackets.
     sc.hooks.include_file = [&reader = reader_](const std::string& name) { reader.push_include_file(name, false); };
     // Lines of a false conditional branch are listed unless only the assembled part is (LSTCND).
-    sc.hooks.line_begin = [previous = sc.hooks.line_begin, &sc, &settings = settings_] {
-      if (previous) previous();
-      sc.listing_flags = settings.list_flags;
-    };
+    sc.line_listing_flags = &settings_.list_flags;
     // Without a list file a skipped line leaves nothing behind (and the scanner need not read
     // it), and a statement keeps no text for the listing.
     services_.listing = files_.list != nullptr;

@@ -396,7 +396,7 @@ const std::string& Scanner::line_text() const { return source_->text(); }
 void Scanner::begin_line() {
   line_start_pending_ = false;
   ++lines_begun_;
-  if (hooks.line_begin) hooks.line_begin();
+  if (line_listing_flags) listing_flags = *line_listing_flags;
   at_line_start_ = true;
   first_column_ = true;
   getch();

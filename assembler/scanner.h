@@ -44,7 +44,6 @@ class ConditionalControl {
 };
 
 struct ScannerHooks {
-  std::function<void()> line_begin;                         // a new line starts
   std::function<void()> line_listed;                        // the line under the read head goes to the listing
   std::function<void(std::string_view)> list_skipped_line;  // a skipped false-branch line
   std::function<bool()> lines_listed;                       // the listing may show the lines read now
@@ -113,6 +112,8 @@ class Scanner {
   // taken off again (collection of #define arguments).
   std::string* recorder = nullptr;
   std::uint32_t listing_flags = 0;  // listing flags, saved and restored around pushed texts
+  // When set, the listing flags take its value at the start of every line.
+  const std::uint32_t* line_listing_flags = nullptr;
   int lookup_mode() const { return mode_; }
   void set_lookup_mode(int mode) { mode_ = mode; }
   bool in_preprocessor_line() const { return in_pp_line_; }
