@@ -382,11 +382,10 @@ inline int Scanner::getch() {
   if (reader_->pushback.empty() && !recorder) {
     if (reader_ == source_.get()) {
       int c = source_->take_plain();
-      if (c >= 0) {
-        prev_ch_ = ch_;
-        ch_ = c;
-        return c;
-      }
+      if (c < 0) c = source_->read_char();  // a new line, a NUL or the end
+      prev_ch_ = ch_;
+      ch_ = c;
+      return c;
     } else if (const std::string* text = reader_->buffered_text; text && *reader_->buffered_pos < text->size()) {
       prev_ch_ = ch_;
       ch_ = static_cast<unsigned char>((*text)[(*reader_->buffered_pos)++]);
