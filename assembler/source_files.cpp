@@ -732,10 +732,14 @@ inline void copy_in_steps(const char* from, std::size_t count, char* to) {
 // Tab stops at most this far apart are expanded from a mask of the tabs.
 constexpr std::size_t kMaskedTabLimit = 16;
 
+// A line of at most this many bytes is copied a piece at a time in one step.
+constexpr std::size_t kShortLine = 16;
+
 // The line `raw` (with its line feed; ReadAhead::next_at_hand handed it out) into `joined`
 // (kJoinedRoom characters), its tabs, at the bits of `tabs`, becoming blanks up to the next stop
 // `tab` (at most kMaskedTabLimit) apart. Returns the length. The line lies whole in the mask and
-// cannot pass LINE_LIMIT.
+// cannot pass LINE_LIMIT; `kShort`: it has at most kShortLine bytes.
+template <bool kShort>
 inline std::size_t expand_masked_tabs(std::string_view raw, std::uint64_t tabs, std::size_t tab, char* joined) {
   const char* const p = raw.data();
   std::size_t from = 0;
@@ -743,13 +747,19 @@ inline std::size_t expand_masked_tabs(std::string_view raw, std::uint64_t tabs, 
   while (tabs != 0) {
     const std::size_t at = static_cast<std::size_t>(std::countr_zero(tabs));
     tabs &= tabs - 1;
-    copy_in_steps(p + from, at - from, joined + length);
+    if constexpr (kShort)
+      std::memcpy(joined + length, p + from, kShortLine);
+    else
+      copy_in_steps(p + from, at - from, joined + length);
     length += at - from;
     std::memcpy(joined + length, "                ", kMaskedTabLimit);
     length += tab - (tab == 8 ? length % 8 : length % tab);
     from = at + 1;
   }
-  copy_in_steps(p + from, raw.size() - from, joined + length);
+  if constexpr (kShort)
+    std::memcpy(joined + length, p + from, kShortLine);
+  else
+    copy_in_steps(p + from, raw.size() - from, joined + length);
   return length + raw.size() - from;
 }
 
@@ -1171,8 +1181,13 @@ inline bool SourceReader::read_line() {
 
 inline bool SourceReader::expand_tabbed_line(std::string_view raw, std::uint64_t tabs) {
   const std::size_t tab = tab_width();
+  static_assert((kShortLine - 1) * kMaskedTabLimit < LINE_LIMIT);
+  if (raw.size() <= kShortLine && tab <= kMaskedTabLimit) {
+    line_ = std::string_view(joined_.get(), expand_masked_tabs<true>(raw, tabs, tab, joined_.get()));
+    return true;
+  }
   if (raw.size() <= ReadAhead::kTabMaskBytes && tab <= kMaskedTabLimit && (raw.size() - 1) * tab < LINE_LIMIT) {
-    line_ = std::string_view(joined_.get(), expand_masked_tabs(raw, tabs, tab, joined_.get()));
+    line_ = std::string_view(joined_.get(), expand_masked_tabs<false>(raw, tabs, tab, joined_.get()));
     return true;
   }
   return expand_long_tabbed_line(raw);
