@@ -161,9 +161,34 @@ void Scanner::SourceInput::attach(LineSource* s) {
 }
 
 int Scanner::SourceInput::read_char() {
+  if (direct) {
+    // The reader holds the line: nothing of it is kept here (see text()).
+    for (;;) {
+      if (at_end) return -1;
+      const int c = direct->source_file_getch();
+      if (line_done) {
+        pos = 0;
+        line_done = false;
+      }
+      if (c > 0 && c != '\n') {
+        ++pos;
+        return c;
+      }
+      if (c < 0) {
+        at_end = true;
+        return -1;
+      }
+      if (c == '\n') {
+        line_done = true;
+        ++pos;
+        return c;
+      }
+      report_error(run, 15, printable_char(0));
+    }
+  }
   for (;;) {
     if (at_end || !source) return -1;
-    int c = direct ? direct->source_file_getch() : source->next_char();
+    int c = source->next_char();
     if (line_done) {
       line_.clear();
       pos = 0;
@@ -182,7 +207,7 @@ int Scanner::SourceInput::read_char() {
       report_error(run, 15, printable_char(0));
       continue;
     }
-    if (!direct) line_ += static_cast<char>(c);
+    line_ += static_cast<char>(c);
     ++pos;
     return c;
   }
