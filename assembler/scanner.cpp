@@ -157,7 +157,7 @@ std::string printable_char(int c) {
 
 void Scanner::SourceInput::attach(LineSource* s) {
   source = s;
-  direct = s ? s->direct_reader() : nullptr;
+  direct = reading = s ? s->direct_reader() : nullptr;
 }
 
 int Scanner::SourceInput::read_char() {
@@ -166,9 +166,9 @@ int Scanner::SourceInput::read_char() {
     for (;;) {
       if (at_end) return -1;
       const int c = direct->source_file_getch();
-      if (line_done) {
+      if (!reading) {
         pos = 0;
-        line_done = false;
+        reading = direct;
       }
       if (c > 0 && c != '\n') {
         ++pos;
@@ -179,7 +179,7 @@ int Scanner::SourceInput::read_char() {
         return -1;
       }
       if (c == '\n') {
-        line_done = true;
+        reading = nullptr;
         ++pos;
         return c;
       }

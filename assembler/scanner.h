@@ -337,9 +337,11 @@ class Scanner::SourceInput final : public InputReader {
   explicit SourceInput(Assembly& r) : run(r) {}
   Assembly& run;
   LineSource* source = nullptr;
-  SourceReader* direct = nullptr;  // the reader behind source, read directly
-  std::size_t pos = 0;             // characters read from the current line
-  bool line_done = false;          // its line feed was read: the next character starts a new line
+  SourceReader* direct = nullptr;   // the reader behind source, read directly
+  SourceReader* reading = nullptr;  // direct, but none once the line feed of its line was read
+  std::size_t pos = 0;              // characters read from the current line
+  bool line_done = false;           // (not read directly) its line feed was read: the next character
+                                    // starts a new line
   bool at_end = false;
 
   void attach(LineSource* s);
@@ -348,11 +350,11 @@ class Scanner::SourceInput final : public InputReader {
   // The next character when the direct reader's current line has one that is not NUL: taken.
   // Else -2, and nothing is taken.
   int take_plain() {
-    if (!direct || line_done) return -2;
-    int c = direct->take_plain_char();
+    if (!reading) return -2;
+    int c = reading->take_plain_char();
     if (c >= 0) {
       ++pos;
-      if (c == '\n') line_done = true;
+      if (c == '\n') reading = nullptr;
     }
     return c;
   }
@@ -363,7 +365,7 @@ class Scanner::SourceInput final : public InputReader {
   // The characters of the direct reader's current line that follow (none when the reader is
   // not read directly or its line is done); take() delivers the first count of them.
   std::string_view ahead() const {
-    return direct && !line_done ? direct->rest_of_line() : std::string_view();
+    return reading ? reading->rest_of_line() : std::string_view();
   }
   void take(std::size_t count) {
     direct->advance(count);
