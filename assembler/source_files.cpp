@@ -902,7 +902,8 @@ inline ReadAhead::Found ReadAhead::next_at_hand(std::string_view& line, std::siz
     return Found::plain;
   }
   tab_ = find_tab(begin_);
-  if (size > limit || (size > 1 && (lf[-1] == '\r' || lf[-1] == '\\'))) return Found::other;
+  // (The line holds a tab and its line feed.)
+  if (size > limit || lf[-1] == '\r' || lf[-1] == '\\') return Found::other;
   tabs = tab_mask(from, std::min(size, kTabMaskBytes));
   return Found::tabbed;
 }
@@ -1175,7 +1176,7 @@ inline bool SourceReader::read_line() {
   ++line_number_;
   ++total_lines_;
   line_place_ = line_position_ < place_limit_ ? place_base_ + line_position_ : place_of_line();
-  if (levels_.empty() && (settings_.debug_info & DEBUG_EMBED_SOURCE)) keep_main_line();
+  if ((settings_.debug_info & DEBUG_EMBED_SOURCE) && levels_.empty()) keep_main_line();
   return true;
 }
 
@@ -1247,7 +1248,7 @@ bool SourceReader::read_other_line(std::string_view first) {
     }
     if (taken.truncated) report_long_line();
     line_place_ = line_position_ < place_limit_ ? place_base_ + line_position_ : place_of_line();
-    if (levels_.empty() && (settings_.debug_info & DEBUG_EMBED_SOURCE)) keep_main_line();
+    if ((settings_.debug_info & DEBUG_EMBED_SOURCE) && levels_.empty()) keep_main_line();
     return true;
   }
 }
