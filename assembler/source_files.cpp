@@ -824,8 +824,8 @@ inline const char* find_line_feed(const char* from, const char* end) {
 #endif
 }
 
-// Where the tabs lie among the `size` bytes at `from` (at most kTabMaskBytes): bit i is set when
-// from[i] is one. Up to 15 bytes past them are read.
+// Where the tabs lie in the line of `size` bytes (at most kTabMaskBytes, the last its line feed)
+// at `from`: bit i is set when from[i] is one. Up to 15 bytes past the line are read.
 inline std::uint64_t tab_mask(const char* from, std::size_t size) {
   std::uint64_t tabs = 0;
 #if defined(__SSE2__)
@@ -834,9 +834,9 @@ inline std::uint64_t tab_mask(const char* from, std::size_t size) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))} << i;
   }
-  if (size < 64) tabs &= (std::uint64_t{1} << size) - 1;
+  tabs &= (std::uint64_t{1} << (size - 1)) - 1;  // those before the line feed
 #else
-  for (std::size_t i = 0; i < size; ++i)
+  for (std::size_t i = 0; i + 1 < size; ++i)
     if (from[i] == '\t') tabs |= std::uint64_t{1} << i;
 #endif
   return tabs;
@@ -904,7 +904,7 @@ inline ReadAhead::Found ReadAhead::next_at_hand(std::string_view& line, std::siz
   tab_ = find_tab(begin_);
   // (The line holds a tab and its line feed.)
   if (size > limit || lf[-1] == '\r' || lf[-1] == '\\') return Found::other;
-  tabs = tab_mask(from, std::min(size, kTabMaskBytes));
+  if (size <= kTabMaskBytes) tabs = tab_mask(from, size);
   return Found::tabbed;
 }
 

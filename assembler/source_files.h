@@ -161,9 +161,9 @@ class ReadAhead {
   bool next(std::string_view& line);
   // The next physical line when it lies whole in the bytes at hand (none: nothing is taken, and
   // nothing is read from the file); plain when it has at most `limit` bytes, no tab, and no CR or
-  // "\" before its line feed; tabbed when it would be plain but for its tabs, and then `tabs` tells
-  // where they lie among its first kTabMaskBytes bytes (bit i: byte i is one). A line handed out
-  // here has 16 more bytes after it that may be read (and not used).
+  // "\" before its line feed; tabbed when it would be plain but for its tabs, and then, when it has
+  // at most kTabMaskBytes bytes, `tabs` tells where they lie (bit i: byte i is one). A line handed
+  // out here has 16 more bytes after it that may be read (and not used).
   enum class Found { none, plain, tabbed, other };
   static constexpr std::size_t kTabMaskBytes = 64;
   Found next_at_hand(std::string_view& line, std::size_t limit, std::uint64_t& tabs);
