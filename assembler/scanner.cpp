@@ -161,55 +161,42 @@ void Scanner::SourceInput::attach(LineSource* s) {
 }
 
 int Scanner::SourceInput::read_char() {
-  if (direct) {
-    // The reader holds the line: nothing of it is kept here (see text()).
-    for (;;) {
-      if (at_end) return -1;
-      const int c = direct->source_file_getch();
+  for (;;) {
+    if (at_end || !source) return -1;
+    int c = 0;
+    if (direct) {
+      // The reader holds the line: nothing of it is kept here (see text()).
+      c = direct->source_file_getch();
       if (!reading) {
         pos = 0;
         reading = direct;
       }
-      if (c > 0 && c != '\n') {
-        ++pos;
-        return c;
+    } else {
+      c = source->next_char();
+      if (line_done) {
+        line_.clear();
+        pos = 0;
+        line_done = false;
       }
-      if (c < 0) {
-        at_end = true;
-        return -1;
-      }
-      if (c == '\n') {
-        reading = nullptr;
-        ++pos;
-        return c;
-      }
-      report_error(run, 15, printable_char(0));
     }
-  }
-  for (;;) {
-    if (at_end || !source) return -1;
-    int c = source->next_char();
-    if (line_done) {
-      line_.clear();
-      pos = 0;
-      line_done = false;
+    if (c > 0 && c != '\n') {
+      if (!direct) line_ += static_cast<char>(c);
+      ++pos;
+      return c;
     }
     if (c < 0) {
       at_end = true;
       return -1;
     }
     if (c == '\n') {
-      line_done = true;
+      if (direct)
+        reading = nullptr;
+      else
+        line_done = true;
       ++pos;
       return c;
     }
-    if (c == 0) {
-      report_error(run, 15, printable_char(0));
-      continue;
-    }
-    line_ += static_cast<char>(c);
-    ++pos;
-    return c;
+    report_error(run, 15, printable_char(0));
   }
 }
 
