@@ -379,23 +379,26 @@ class Driver {
       std::vector<DriverState::PlainStretch>& found = s.found_stretches;
       found.clear();
       found.reserve(known.size());
-      bool stretch_open = false;
+      DriverState::PlainStretch* open = nullptr;  // the stretch the next instructions may join
       std::size_t next_known = 0;
       std::uint32_t place = 0;
       for (auto it = seg.chain.begin(), chain_end = seg.chain.end(); it != chain_end; ++it, ++place) {
-        while (next_known < known.size() && known[next_known].first < place) ++next_known;
-        if (next_known < known.size() && known[next_known].first == place) {
-          const DriverState::PlainStretch& k = known[next_known];
-          const std::int64_t end = offset + k.bytes;
-          if (k.start == offset &&
-              (mode == 0 || k.segment != SEG_ASEG ||
-               pass_aseg_stretch(k.start, static_cast<std::uint32_t>(end)))) {
-            stretch_open = false;
-            found.push_back(k);
-            offset = end;
-            it.skip(k.count - 1);
-            place += k.count - 1;
-            continue;
+        // (The first walk has no stretches to pass.)
+        if (next_known < known.size()) {
+          while (next_known < known.size() && known[next_known].first < place) ++next_known;
+          if (next_known < known.size() && known[next_known].first == place) {
+            const DriverState::PlainStretch& k = known[next_known];
+            const std::int64_t end = offset + k.bytes;
+            if (k.start == offset &&
+                (mode == 0 || k.segment != SEG_ASEG ||
+                 pass_aseg_stretch(k.start, static_cast<std::uint32_t>(end)))) {
+              open = nullptr;
+              found.push_back(k);
+              offset = end;
+              it.skip(k.count - 1);
+              place += k.count - 1;
+              continue;
+            }
           }
         }
         Statement& st = **it;
@@ -404,21 +407,23 @@ class Driver {
         if (st.kind == StatementKind::Instruction && (st.size_fixed || st.final) && !st.has_side_record()) {
           const std::int64_t end = offset + st.size;
           if (st.size == 0 || offset < 0 || end > 0xFFFFFFFF || place == UINT32_MAX) {
-            stretch_open = false;
-          } else if (stretch_open && found.back().segment == st.segment && found.back().count < UINT32_MAX) {
-            ++found.back().count;
-            found.back().bytes += st.size;
+            open = nullptr;
+            offset = std::min<std::int64_t>(end, 0xFFFFFFFF);
           } else {
-            found.push_back({place, 1, static_cast<std::uint32_t>(offset), st.size, st.segment});
-            stretch_open = true;
+            if (open && open->segment == st.segment && open->count < UINT32_MAX) {
+              ++open->count;
+              open->bytes += st.size;
+            } else {
+              found.push_back({place, 1, static_cast<std::uint32_t>(offset), st.size, st.segment});
+              open = &found.back();
+            }
+            offset = end;
           }
-          offset += st.size;
-          if (offset > 0xFFFFFFFFu) offset = 0xFFFFFFFFu;
           st.end_offset = static_cast<std::uint32_t>(offset);
           check_aseg_range(st, mode, offset);
           continue;
         }
-        stretch_open = false;
+        open = nullptr;
         std::int64_t start = offset;
         switch (st.kind) {
           case StatementKind::AbsoluteLocation:
@@ -791,10 +796,7 @@ class Driver {
     // A '$' line is searched like an #include name in angle brackets.
     sc.hooks.include_file = [&reader = reader_](const std::string& name) { reader.push_include_file(name, false); };
     // Lines of a false conditional branch are listed unless only the assembled part is (LSTCND).
-    sc.hooks.line_begin = [previous = sc.hooks.line_begin, &sc, &settings = settings_] {
-      if (previous) previous();
-      sc.listing_flags = settings.list_flags;
-    };
+    sc.line_listing_flags = &settings_.list_flags;
     // Without a list file a skipped line leaves nothing behind (and the scanner need not read
     // it), and a statement keeps no text for the listing.
     services_.listing = files_.list != nullptr;

@@ -159,34 +159,46 @@ std::string printable_char(int c) {
 
 void Scanner::SourceInput::attach(LineSource* s) {
   source = s;
-  direct = s ? s->direct_reader() : nullptr;
+  direct = reading = s ? s->direct_reader() : nullptr;
 }
 
 int Scanner::SourceInput::read_char() {
   for (;;) {
     if (at_end || !source) return -1;
-    int c = direct ? direct->source_file_getch() : source->next_char();
-    if (line_done) {
-      line_.clear();
-      pos = 0;
-      line_done = false;
+    int c = 0;
+    if (direct) {
+      // The reader holds the line: nothing of it is kept here (see text()).
+      c = direct->source_file_getch();
+      if (!reading) {
+        pos = 0;
+        reading = direct;
+      }
+    } else {
+      c = source->next_char();
+      if (line_done) {
+        line_.clear();
+        pos = 0;
+        line_done = false;
+      }
+    }
+    if (c > 0 && c != '\n') {
+      if (!direct) line_ += static_cast<char>(c);
+      ++pos;
+      return c;
     }
     if (c < 0) {
       at_end = true;
       return -1;
     }
     if (c == '\n') {
-      line_done = true;
+      if (direct)
+        reading = nullptr;
+      else
+        line_done = true;
       ++pos;
       return c;
     }
-    if (c == 0) {
-      report_error(run, 15, printable_char(0));
-      continue;
-    }
-    if (!direct) line_ += static_cast<char>(c);
-    ++pos;
-    return c;
+    report_error(run, 15, printable_char(0));
   }
 }
 
@@ -398,7 +410,7 @@ const std::string& Scanner::line_text() const { return source_->text(); }
 void Scanner::begin_line() {
   line_start_pending_ = false;
   ++lines_begun_;
-  if (hooks.line_begin) hooks.line_begin();
+  if (line_listing_flags) listing_flags = *line_listing_flags;
   at_line_start_ = true;
   first_column_ = true;
   getch();

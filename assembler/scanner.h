@@ -44,7 +44,6 @@ class ConditionalControl {
 };
 
 struct ScannerHooks {
-  std::function<void()> line_begin;                         // a new line starts
   std::function<void()> line_listed;                        // the line under the read head goes to the listing
   std::function<void(std::string_view)> list_skipped_line;  // a skipped false-branch line
   std::function<bool()> lines_listed;                       // the listing may show the lines read now
@@ -113,6 +112,8 @@ class Scanner {
   // taken off again (collection of #define arguments).
   std::string* recorder = nullptr;
   std::uint32_t listing_flags = 0;  // listing flags, saved and restored around pushed texts
+  // When set, the listing flags take its value at the start of every line.
+  const std::uint32_t* line_listing_flags = nullptr;
   int lookup_mode() const { return mode_; }
   void set_lookup_mode(int mode) { mode_ = mode; }
   bool in_preprocessor_line() const { return in_pp_line_; }
@@ -346,9 +347,11 @@ class Scanner::SourceInput final : public InputReader {
   explicit SourceInput(Assembly& r) : run(r) {}
   Assembly& run;
   LineSource* source = nullptr;
-  SourceReader* direct = nullptr;  // the reader behind source, read directly
-  std::size_t pos = 0;             // characters read from the current line
-  bool line_done = false;          // its line feed was read: the next character starts a new line
+  SourceReader* direct = nullptr;   // the reader behind source, read directly
+  SourceReader* reading = nullptr;  // direct, but none once the line feed of its line was read
+  std::size_t pos = 0;              // characters read from the current line
+  bool line_done = false;           // (not read directly) its line feed was read: the next character
+                                    // starts a new line
   bool at_end = false;
 
   void attach(LineSource* s);
@@ -357,11 +360,11 @@ class Scanner::SourceInput final : public InputReader {
   // The next character when the direct reader's current line has one that is not NUL: taken.
   // Else -2, and nothing is taken.
   int take_plain() {
-    if (!direct || line_done) return -2;
-    int c = direct->take_plain_char();
+    if (!reading) return -2;
+    int c = reading->take_plain_char();
     if (c >= 0) {
       ++pos;
-      if (c == '\n') line_done = true;
+      if (c == '\n') reading = nullptr;
     }
     return c;
   }
@@ -372,7 +375,7 @@ class Scanner::SourceInput final : public InputReader {
   // The characters of the direct reader's current line that follow (none when the reader is
   // not read directly or its line is done); take() delivers the first count of them.
   std::string_view ahead() const {
-    return direct && !line_done ? direct->rest_of_line() : std::string_view();
+    return reading ? reading->rest_of_line() : std::string_view();
   }
   void take(std::size_t count) {
     direct->advance(count);
@@ -391,11 +394,10 @@ inline int Scanner::getch() {
   if (reader_->pushback.empty() && !recorder) {
     if (reader_ == source_.get()) {
       int c = source_->take_plain();
-      if (c >= 0) {
-        prev_ch_ = ch_;
-        ch_ = c;
-        return c;
-      }
+      if (c < 0) c = source_->read_char();  // a new line, a NUL or the end
+      prev_ch_ = ch_;
+      ch_ = c;
+      return c;
     } else if (const std::string* text = reader_->buffered_text; text && *reader_->buffered_pos < text->size()) {
       prev_ch_ = ch_;
       ch_ = static_cast<unsigned char>((*text)[(*reader_->buffered_pos)++]);

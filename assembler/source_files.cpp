@@ -652,8 +652,9 @@ inline bool trim_physical_line(std::string_view& raw, bool& had_line_feed) {
   return true;
 }
 
-// Room for a logical line: its characters, its line feed, and the blanks of a tab written whole.
-constexpr std::size_t kJoinedRoom = SourceReader::LINE_LIMIT + 8;
+// Room for a logical line: its characters, its line feed, and the 16 bytes a step of the
+// expansion may write past them.
+constexpr std::size_t kJoinedRoom = SourceReader::LINE_LIMIT + 16;
 
 // `count` blanks at `to` (with room for 8 at least); returns count.
 inline std::size_t put_blanks(char* to, std::size_t count) {
@@ -717,6 +718,51 @@ inline std::size_t expand_tabs(std::string_view raw, std::size_t tab, char* join
   return length;
 }
 
+// Copies the `count` bytes at `from` to `to` in steps of 16 (at least one): up to 15 more are
+// read after them and written after them.
+[[gnu::noinline]] void copy_more_steps(const char* from, std::size_t count, char* to) {
+  for (std::size_t i = 0; i < count; i += 16) std::memcpy(to + i, from + i, 16);
+}
+inline void copy_in_steps(const char* from, std::size_t count, char* to) {
+  std::memcpy(to, from, 16);
+  if (count > 16) [[unlikely]]
+    copy_more_steps(from + 16, count - 16, to + 16);
+}
+
+// Tab stops at most this far apart are expanded from a mask of the tabs.
+constexpr std::size_t kMaskedTabLimit = 16;
+
+// A line of at most this many bytes is copied a piece at a time in one step.
+constexpr std::size_t kShortLine = 16;
+
+// The line `raw` (with its line feed; ReadAhead::next_at_hand handed it out) into `joined`
+// (kJoinedRoom characters), its tabs, at the bits of `tabs`, becoming blanks up to the next stop
+// `tab` (at most kMaskedTabLimit) apart. Returns the length. The line lies whole in the mask and
+// cannot pass LINE_LIMIT; `kShort`: it has at most kShortLine bytes.
+template <bool kShort>
+inline std::size_t expand_masked_tabs(std::string_view raw, std::uint64_t tabs, std::size_t tab, char* joined) {
+  const char* const p = raw.data();
+  std::size_t from = 0;
+  std::size_t length = 0;
+  while (tabs != 0) {
+    const std::size_t at = static_cast<std::size_t>(std::countr_zero(tabs));
+    tabs &= tabs - 1;
+    if constexpr (kShort)
+      std::memcpy(joined + length, p + from, kShortLine);
+    else
+      copy_in_steps(p + from, at - from, joined + length);
+    length += at - from;
+    std::memcpy(joined + length, "                ", kMaskedTabLimit);
+    length += tab - (tab == 8 ? length % 8 : length % tab);
+    from = at + 1;
+  }
+  if constexpr (kShort)
+    std::memcpy(joined + length, p + from, kShortLine);
+  else
+    copy_in_steps(p + from, raw.size() - from, joined + length);
+  return length + raw.size() - from;
+}
+
 // The next logical line of `lines` into `joined` (kJoinedRoom characters), `line` naming
 // it: physical lines joined where one ends in "\", tabs expanded to stops `tab` apart, at most
 // LINE_LIMIT - 1 characters and a line feed. The physical lines `lines` gives have
@@ -778,6 +824,24 @@ inline const char* find_line_feed(const char* from, const char* end) {
 #endif
 }
 
+// Where the tabs lie in the line of `size` bytes (at most kTabMaskBytes, the last its line feed)
+// at `from`: bit i is set when from[i] is one. Up to 15 bytes past the line are read.
+inline std::uint64_t tab_mask(const char* from, std::size_t size) {
+  std::uint64_t tabs = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (std::size_t i = 0; i < size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)))} << i;
+  }
+  tabs &= (std::uint64_t{1} << (size - 1)) - 1;  // those before the line feed
+#else
+  for (std::size_t i = 0; i + 1 < size; ++i)
+    if (from[i] == '\t') tabs |= std::uint64_t{1} << i;
+#endif
+  return tabs;
+}
+
 }  // namespace
 
 RawLine::~RawLine() { std::free(bytes); }
@@ -826,17 +890,22 @@ inline bool ReadAhead::next(std::string_view& line) {
   return next_from_file(line);
 }
 
-inline ReadAhead::Found ReadAhead::next_at_hand(std::string_view& line, std::size_t limit) {
+inline ReadAhead::Found ReadAhead::next_at_hand(std::string_view& line, std::size_t limit, std::uint64_t& tabs) {
   const char* from = bytes_.get() + begin_;
   const char* lf = find_line_feed(from, bytes_.get() + end_);
   if (!lf) return Found::none;
   const std::size_t size = static_cast<std::size_t>(lf - from) + 1;
   line = std::string_view(from, size);
   begin_ += size;
-  const bool tabbed = tab_ < begin_;
-  if (tabbed) tab_ = find_tab(begin_);
-  if (size > limit || (size > 1 && (lf[-1] == '\r' || lf[-1] == '\\'))) return Found::other;
-  return tabbed ? Found::tabbed : Found::plain;
+  if (tab_ >= begin_) {
+    if (size > limit || (size > 1 && (lf[-1] == '\r' || lf[-1] == '\\'))) return Found::other;
+    return Found::plain;
+  }
+  tab_ = find_tab(begin_);
+  // (The line holds a tab and its line feed.)
+  if (size > limit || lf[-1] == '\r' || lf[-1] == '\\') return Found::other;
+  if (size <= kTabMaskBytes) tabs = tab_mask(from, size);
+  return Found::tabbed;
 }
 
 bool ReadAhead::fill() {
@@ -1097,10 +1166,11 @@ std::size_t SourceReader::tab_width() const {
 inline bool SourceReader::read_line() {
   std::string_view raw;
   if (pending_pop_ || end_of_input_) return read_other_line(raw);
-  const ReadAhead::Found found = ahead_.next_at_hand(raw, LINE_LIMIT);
+  std::uint64_t tabs = 0;
+  const ReadAhead::Found found = ahead_.next_at_hand(raw, LINE_LIMIT, tabs);
   if (found == ReadAhead::Found::plain) {
     line_ = raw;
-  } else if (found != ReadAhead::Found::tabbed || !expand_tabbed_line(raw)) {
+  } else if (found != ReadAhead::Found::tabbed || !expand_tabbed_line(raw, tabs)) {
     return read_other_line(raw);
   }
   pos_ = 0;
@@ -1109,11 +1179,25 @@ inline bool SourceReader::read_line() {
   ++line_number_;
   ++total_lines_;
   line_place_ = line_position_ < place_limit_ ? place_base_ + line_position_ : place_of_line();
-  if (levels_.empty() && (settings_.debug_info & DEBUG_EMBED_SOURCE)) keep_main_line();
+  if ((settings_.debug_info & DEBUG_EMBED_SOURCE) && levels_.empty()) keep_main_line();
   return true;
 }
 
-bool SourceReader::expand_tabbed_line(std::string_view raw) {
+inline bool SourceReader::expand_tabbed_line(std::string_view raw, std::uint64_t tabs) {
+  const std::size_t tab = tab_width();
+  static_assert((kShortLine - 1) * kMaskedTabLimit < LINE_LIMIT);
+  if (raw.size() <= kShortLine && tab <= kMaskedTabLimit) {
+    line_ = std::string_view(joined_.get(), expand_masked_tabs<true>(raw, tabs, tab, joined_.get()));
+    return true;
+  }
+  if (raw.size() <= ReadAhead::kTabMaskBytes && tab <= kMaskedTabLimit && (raw.size() - 1) * tab < LINE_LIMIT) {
+    line_ = std::string_view(joined_.get(), expand_masked_tabs<false>(raw, tabs, tab, joined_.get()));
+    return true;
+  }
+  return expand_long_tabbed_line(raw);
+}
+
+bool SourceReader::expand_long_tabbed_line(std::string_view raw) {
   bool truncated = false;
   std::size_t length = expand_tabs(raw.substr(0, raw.size() - 1), tab_width(), joined_.get(), 0, truncated);
   if (truncated) return false;  // read the general way, with its report
@@ -1167,7 +1251,7 @@ bool SourceReader::read_other_line(std::string_view first) {
     }
     if (taken.truncated) report_long_line();
     line_place_ = line_position_ < place_limit_ ? place_base_ + line_position_ : place_of_line();
-    if (levels_.empty() && (settings_.debug_info & DEBUG_EMBED_SOURCE)) keep_main_line();
+    if ((settings_.debug_info & DEBUG_EMBED_SOURCE) && levels_.empty()) keep_main_line();
     return true;
   }
 }

@@ -161,9 +161,12 @@ class ReadAhead {
   bool next(std::string_view& line);
   // The next physical line when it lies whole in the bytes at hand (none: nothing is taken, and
   // nothing is read from the file); plain when it has at most `limit` bytes, no tab, and no CR or
-  // "\" before its line feed; tabbed when it would be plain but for its tabs.
+  // "\" before its line feed; tabbed when it would be plain but for its tabs, and then, when it has
+  // at most kTabMaskBytes bytes, `tabs` tells where they lie (bit i: byte i is one). A line handed
+  // out here has 16 more bytes after it that may be read (and not used).
   enum class Found { none, plain, tabbed, other };
-  Found next_at_hand(std::string_view& line, std::size_t limit);
+  static constexpr std::size_t kTabMaskBytes = 64;
+  Found next_at_hand(std::string_view& line, std::size_t limit, std::uint64_t& tabs);
 
  private:
   static constexpr std::size_t kSmallPiece = 512;
@@ -324,9 +327,11 @@ class SourceReader {
   bool read_line();
   // The next line read the general way, its first physical line `first` when taken already.
   bool read_other_line(std::string_view first);
-  // The physical line `raw`, a line but for its tabs, made the current line with its tabs
-  // expanded; false when it is too long for that.
-  [[gnu::noinline]] bool expand_tabbed_line(std::string_view raw);
+  // The physical line `raw`, a line but for its tabs (those of its first bytes at the bits of
+  // `tabs`, see ReadAhead::next_at_hand), made the current line with its tabs expanded; false
+  // when it is too long for that.
+  bool expand_tabbed_line(std::string_view raw, std::uint64_t tabs);
+  [[gnu::noinline]] bool expand_long_tabbed_line(std::string_view raw);
   // Error 5 for the current line.
   void report_long_line();
   // Keeps the current line of the main file for embedding.

@@ -401,9 +401,9 @@ TEST_F(SourceFiles, CheckIncludeEndWarnsInsideAnInclude) {
 // Random bytes: every delivered line ends in a line feed and holds at most 511 characters
 // before it and no tab; nothing is read past.
 // The line rules taken one character at a time: a CR directly before LF or at the end of the
-// file is dropped, "\" before LF joins lines, tabs go to the next stop of 8, 511 characters are
-// kept, a last line without LF gets one.
-std::vector<std::string> model_lines(const std::string& text) {
+// file is dropped, "\" before LF joins lines, tabs go to the next stop (`tab` apart), 511
+// characters are kept, a last line without LF gets one.
+std::vector<std::string> model_lines(const std::string& text, std::size_t tab = 8) {
   std::vector<std::string> lines;
   std::size_t i = 0;
   auto next = [&]() -> int {
@@ -438,7 +438,7 @@ std::vector<std::string> model_lines(const std::string& text) {
       }
       last = c;
       if (c == '\t') {
-        for (std::size_t n = 8 - line.size() % 8; n > 0; --n)
+        for (std::size_t n = tab - line.size() % tab; n > 0; --n)
           if (line.size() < 511)
             line.push_back(' ');
           else
@@ -515,6 +515,30 @@ TEST_F(SourceFiles, LinesReadWholeKeepTheCharacterRules) {
     std::string name = "e";
     aq71::open_source_file(aq71_test::test_run(), &name);
     EXPECT_EQ(drain(), model_lines(text)) << testing::PrintToString(text);
+  }
+}
+
+// Lines of tabs, blanks and other characters, thick with tabs or thin, up to a little past the
+// length whose tabs are found in one step, and runs of tabs that pass the limit at the widest
+// stops: at every tab width.
+TEST_F(SourceFiles, TabsGoToTheStopsOfEveryWidth) {
+  std::mt19937 rng(5);
+  for (std::size_t tab = 2; tab <= 9; ++tab) {
+    reset_run_state();
+    aq71::settings(aq71_test::test_run()).max_errors = 1000000;
+    aq71::settings(aq71_test::test_run()).tab_width = static_cast<int>(tab);
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t length = i % 10 == 0 ? rng() % 80 : rng() % 66;
+      const unsigned one_in = i % 2 ? 3 : 30;
+      for (std::size_t k = 0; k < length; ++k) text.push_back(rng() % one_in == 0 ? '\t' : rng() % 2 ? 'x' : ' ');
+      text.push_back('\n');
+    }
+    text += std::string(63, '\t') + "\n" + std::string(57, '\t') + "abc\n" + std::string(60, '\t') + "abc\n";
+    write_file("w.s71", text);
+    std::string name = "w";
+    aq71::open_source_file(aq71_test::test_run(), &name);
+    EXPECT_EQ(drain(), model_lines(text, tab)) << tab;
   }
 }
 
