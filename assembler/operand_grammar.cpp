@@ -67,17 +67,8 @@ class Parser {
   Parser(Scanner& sc, bool expression_mode, TermList& terms)
       : sc_(sc), expression_mode_(expression_mode), terms_(&terms) {}
 
-  // The next token that is not a blank. Between the tokens of an operand field there is mostly
-  // no blank: the next token is then read at once, without the scanner's look for a run of
-  // blanks to pass.
   void advance() {
-    const int c = sc_.current_char();
-    if (c == ' ' || c == '\t' || c == '\f') {
-      sc_.next_nonblank_token();
-    } else {
-      while (sc_.next_token_A07().code == TOK_BLANK) {
-      }
-    }
+    sc_.next_nonblank_token();
     classified_ = false;
   }
   void skip_blanks() {

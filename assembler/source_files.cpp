@@ -965,8 +965,7 @@ void SourceReader::start(std::FILE* handle, std::string name) {
   reset();
   handle_ = handle;
   ahead_.attach(handle ? fileno(handle) : -1);
-  name_ = std::move(name);
-  ++name_serial_;
+  set_file_name(std::move(name));
   add_input(handle);
 }
 
@@ -1100,8 +1099,7 @@ std::uint64_t SourceReader::place_of_line() {
 void SourceReader::reset() {
   close_includes();
   handle_ = nullptr;
-  name_.clear();
-  ++name_serial_;
+  set_file_name({});
   file_index_ = 0;
   line_number_ = 0;
   total_lines_ = 0;
@@ -1133,8 +1131,7 @@ void SourceReader::close_includes() {
     handle_ = level.handle;
     spare_aheads_.push_back(std::move(ahead_));
     ahead_ = std::move(level.ahead);
-    name_ = level.name;
-    ++name_serial_;
+    set_file_name(level.name);
     file_index_ = level.file_index;
     line_number_ = level.line_number;
     offset_ = level.offset;
@@ -1354,8 +1351,7 @@ void SourceReader::push_include_file(std::string_view name, bool search_source_d
   }
   ahead_.attach(fileno(handle_));
   add_input(handle_);
-  name_ = found.name;
-  ++name_serial_;
+  set_file_name(found.name);
   line_number_ = 0;
   file_counter_ = index;
   file_index_ = index;
@@ -1371,8 +1367,7 @@ void SourceReader::pop_include_file() {
   handle_ = level.handle;
   spare_aheads_.push_back(std::move(ahead_));
   ahead_ = std::move(level.ahead);
-  name_ = std::move(level.name);
-  ++name_serial_;
+  set_file_name(std::move(level.name));
   file_index_ = level.file_index;
   line_number_ = level.line_number;
   offset_ = level.offset;

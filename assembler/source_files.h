@@ -332,6 +332,11 @@ class SourceReader {
   // when it is too long for that.
   bool expand_tabbed_line(std::string_view raw, std::uint64_t tabs);
   [[gnu::noinline]] bool expand_long_tabbed_line(std::string_view raw);
+  // The name of the file read from now on (name_serial() changes with it).
+  void set_file_name(std::string name) {
+    name_ = std::move(name);
+    ++name_serial_;
+  }
   // Error 5 for the current line.
   void report_long_line();
   // Keeps the current line of the main file for embedding.
